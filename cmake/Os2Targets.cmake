@@ -1,0 +1,78 @@
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
+#
+#   os2_add_program(<name> SOURCES ... [RESOURCES <type> <id> <file> ...] [LIBS ...])
+#   os2_add_module(<name> SOURCES ... [OUTPUT_NAME <file name>] [RESOURCES ...] [LIBS ...])
+#   os2_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS <targets>])
+#
+# Programs and modules land in build/bin. A module is a MODULE library named
+# <name>.so (the layer maps "name.dll" to it). Resources are embedded from files
+# into the table that DosGetResource reads.
+
+set(OS2_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake)
+
+function(os2_embed_resources target)
+  set(resources ${ARGN})
+  set(files "")
+  set(spec "")
+  list(LENGTH resources count)
+  set(index 0)
+  while(index LESS count)
+    list(GET resources ${index} type)
+    math(EXPR index "${index} + 1")
+    list(GET resources ${index} id)
+    math(EXPR index "${index} + 1")
+    list(GET resources ${index} file)
+    math(EXPR index "${index} + 1")
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND files "${file}")
+    list(APPEND spec ${type} ${id} "${file}")
+  endwhile()
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  string(REPLACE ";" "\\;" spec_arg "${spec}")
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} "-DRESOURCES=${spec_arg}" -P ${OS2_EMBED_SCRIPT}
+    DEPENDS ${files} ${OS2_EMBED_SCRIPT}
+    COMMENT "Embedding resources of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+
+function(os2_add_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;RESOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE os2 chdl ${ARG_LIBS})
+  # The program's own resource table must be visible to the layer.
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  if(ARG_RESOURCES)
+    os2_embed_resources(${name} ${ARG_RESOURCES})
+  endif()
+endfunction()
+
+function(os2_add_module name)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;RESOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE os2 chdl ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so")
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  if(ARG_RESOURCES)
+    os2_embed_resources(${name} ${ARG_RESOURCES})
+  endif()
+endfunction()
+
+function(os2_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests ENABLE_EXPORTS ON)
+  target_compile_definitions(${name} PRIVATE
+    CHORDLET_BIN_DIR="${CHORDLET_BIN_DIR}"
+    CHORDLET_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+endfunction()

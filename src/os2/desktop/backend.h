@@ -1,0 +1,78 @@
+// The desktop backend seam. A backend owns what the whole desktop shares: the
+// switch list, the pointer, system-wide keyboard input, message-box
+// presentation, beeps. The window system (src/os2/pm) owns windows, queues,
+// focus and z-order of this process and calls down through this interface;
+// a backend calls up only through the funnel functions declared at the end.
+//
+// Backends: "memory" (in-process; the default without a display) and, later,
+// "x11". The backend is chosen once, at first use, by OS2_DESKTOP.
+#pragma once
+
+#include <os2/pm.h>
+
+#include <string_view>
+#include <vector>
+
+namespace os2::desktop {
+
+struct MessageBoxRequest {
+  std::string_view caption;
+  std::string_view text;  // as the box shows it
+  ULONG id;               // window id given to WinMessageBox
+  ULONG style;            // MB_* as given
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual std::string_view name() const = 0;
+
+  // Shows a box and returns the MBID_* answer. Called from any thread, also
+  // one without a message queue.
+  virtual ULONG message_box(const MessageBoxRequest& request) = 0;
+  // Sounds a tone and returns after its duration.
+  virtual void beep(ULONG frequency, ULONG duration) = 0;
+
+  virtual POINTL pointer_position() = 0;
+  virtual void set_pointer_position(POINTL position) = 0;
+
+  // System-wide keyboard input is read while at least one HK_INPUT hook is
+  // installed on the system queue; each key becomes a WM_CHAR QMSG handed to
+  // deliver_keyboard_message().
+  virtual void start_keyboard() = 0;
+  virtual void stop_keyboard() = 0;
+
+  // The switch list. Handles are never 0; order is the switch-list order.
+  virtual HSWITCH add_switch_entry(const SWCNTRL& control) = 0;
+  virtual bool remove_switch_entry(HSWITCH handle) = 0;
+  virtual std::vector<SWENTRY> switch_entries() = 0;
+  virtual bool query_switch_entry(HSWITCH handle, SWCNTRL& control) = 0;
+  virtual bool change_switch_entry(HSWITCH handle, const SWCNTRL& control) = 0;
+  // Brings the entry's program to the front (through the window system for
+  // windows of this process).
+  virtual bool switch_to(HSWITCH handle) = 0;
+};
+
+// The process's backend, created at first use.
+Backend& backend();
+
+}  // namespace os2::desktop
+
+// Up-calls into the window system, implemented in src/os2/pm.
+namespace os2::pm {
+
+// Runs the installed HK_INPUT hooks (newest first) on a keyboard message; if
+// none swallows it, posts it to the focus window of this process (where
+// accelerators turn it into WM_COMMAND). Returns TRUE when a hook swallowed it.
+BOOL deliver_keyboard_message(QMSG& message);
+
+// Posts WM_CLOSE to every frame of this process that has a switch-list entry
+// (SIGTERM and SIGINT). Safe to call from an ordinary thread, not from a
+// signal handler.
+void post_close_to_main_frames();
+
+// Makes a frame of this process the active, topmost, focused window, as a
+// switch to its program does.
+void activate_frame(HWND frame);
+
+}  // namespace os2::pm

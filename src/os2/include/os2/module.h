@@ -1,0 +1,24 @@
+// How a module (an action library, the hook module, or a program) declares
+// what the layer may see of it: one export table and one resource table, both
+// plain C data under fixed symbol names. DosQueryProcAddr and DosGetResource
+// consult only these tables, never the dynamic linker's global search.
+#pragma once
+
+#include <os2/types.h>
+
+typedef struct OS2_EXPORT_ENTRY {
+  ULONG ordinal;     // 1..65533
+  const char* name;  // plain exported name
+  PFN pfn;
+} OS2_EXPORT_ENTRY;
+
+typedef struct OS2_RESOURCE_ENTRY {
+  ULONG type;  // RT_* or a user type such as 100
+  ULONG id;
+  const void* data;
+  ULONG size;
+} OS2_RESOURCE_ENTRY;
+
+// Both tables end with an entry whose pfn (exports) or data (resources) is null.
+#define OS2_EXPORT_TABLE_SYMBOL "os2ExportTable"
+#define OS2_RESOURCE_TABLE_SYMBOL "os2ResourceTable"
