@@ -7,6 +7,7 @@ namespace os2 {
 
 // Records error at SEVERITY_ERROR unless an ERRORID with a severity is given.
 void set_last_error(ERRORID error);
-ERRORID take_last_error();
+// Exported so that tests of the layer can read the error without the window system.
+OS2_API ERRORID take_last_error();
 
 }  // namespace os2

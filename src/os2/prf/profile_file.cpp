@@ -1,0 +1,191 @@
+#include "prf/profile_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "prf/profile_format.h"
+
+namespace os2::prf {
+namespace {
+
+// The rename dance can lose a race only to another writer that completed;
+// this bounds the retries in case something keeps replacing the file.
+constexpr int kLockAttempts = 1000;
+
+FileIdentity identity_of(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+  int release() { return std::exchange(m_fd, -1); }
+  void reset(int fd = -1) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
+
+ private:
+  int m_fd;
+};
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = ::open(path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool write_all(int fd, const Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+FileResult read_fd(int fd, Bytes& image, FileIdentity& identity) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return FileResult::io_error;
+  if (!S_ISREG(st.st_mode)) return FileResult::not_regular;
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxProfileFileSize) return FileResult::too_large;
+  image.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < image.size()) {
+    ssize_t n = ::pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileResult::io_error;
+    if (n == 0) break;  // shrank under us: what was read is what the parser sees
+    done += static_cast<std::size_t>(n);
+  }
+  image.resize(done);
+  identity = identity_of(st);
+  return FileResult::ok;
+}
+
+std::string folder_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void sync_folder(const std::string& path) {
+  FileDescriptor dir(open_retrying(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+// Writes image to a fresh temporary file beside path and flushes it. On
+// success returns the open descriptor and the temporary name.
+FileResult write_temporary(const std::string& path, const Bytes& image, mode_t mode, FileDescriptor& fd,
+                           std::string& temp_path) {
+  std::string pattern = path + ".tmpXXXXXX";
+  int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (raw < 0) return FileResult::io_error;
+  fd.reset(raw);
+  temp_path = pattern;
+  if (::fchmod(raw, mode) != 0 || !write_all(raw, image) || ::fsync(raw) != 0) {
+    ::unlink(temp_path.c_str());
+    fd.reset();
+    return FileResult::io_error;
+  }
+  return FileResult::ok;
+}
+
+}  // namespace
+
+FileResult read_profile_file(const std::string& path, Bytes& image, FileIdentity& identity) {
+  FileDescriptor fd(open_retrying(path.c_str(), O_RDONLY));
+  if (fd.get() < 0) return errno == ENOENT ? FileResult::missing : FileResult::io_error;
+  return read_fd(fd.get(), image, identity);
+}
+
+FileResult stat_profile_file(const std::string& path, FileIdentity& identity) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? FileResult::missing : FileResult::io_error;
+  identity = identity_of(st);
+  return FileResult::ok;
+}
+
+FileResult create_profile_file(const std::string& path, const Bytes& image) {
+  FileDescriptor fd;
+  std::string temp_path;
+  const mode_t umask_now = ::umask(0);
+  ::umask(umask_now);
+  FileResult result = write_temporary(path, image, 0666 & ~umask_now, fd, temp_path);
+  if (result != FileResult::ok) return result;
+  // link() refuses to replace an existing file, so a concurrent creator's
+  // profile (or one that appeared meanwhile) is never clobbered.
+  const int linked = ::link(temp_path.c_str(), path.c_str());
+  const int link_errno = errno;
+  ::unlink(temp_path.c_str());
+  if (linked != 0 && link_errno != EEXIST) return FileResult::io_error;
+  sync_folder(path);
+  return FileResult::ok;
+}
+
+LockedProfileFile::~LockedProfileFile() {
+  if (m_fd >= 0) ::close(m_fd);  // closing drops the lock
+}
+
+FileResult LockedProfileFile::lock(const std::string& path, Bytes& image) {
+  m_path = path;
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    FileDescriptor fd(open_retrying(path.c_str(), O_RDONLY));
+    if (fd.get() < 0) return errno == ENOENT ? FileResult::missing : FileResult::io_error;
+    int locked;
+    do locked = ::flock(fd.get(), LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) return FileResult::io_error;
+
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd.get(), &held) != 0) return FileResult::io_error;
+    if (::stat(path.c_str(), &named) != 0) {
+      if (errno == ENOENT) return FileResult::missing;
+      return FileResult::io_error;
+    }
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) continue;  // replaced meanwhile
+
+    FileIdentity identity;
+    FileResult result = read_fd(fd.get(), image, identity);
+    if (result != FileResult::ok) return result;
+    m_mode = held.st_mode & 07777;
+    m_fd = fd.release();
+    return FileResult::ok;
+  }
+  return FileResult::io_error;
+}
+
+FileResult LockedProfileFile::replace(const Bytes& image, FileIdentity& identity) {
+  if (m_fd < 0) return FileResult::io_error;
+  FileDescriptor fd;
+  std::string temp_path;
+  FileResult result = write_temporary(m_path, image, m_mode, fd, temp_path);
+  if (result != FileResult::ok) return result;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || ::rename(temp_path.c_str(), m_path.c_str()) != 0) {
+    ::unlink(temp_path.c_str());
+    return FileResult::io_error;
+  }
+  sync_folder(m_path);
+  identity = identity_of(st);
+  return FileResult::ok;
+}
+
+}  // namespace os2::prf

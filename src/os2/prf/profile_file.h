@@ -1,0 +1,61 @@
+// File access for profiles. A profile is never rewritten in place: a new image
+// goes to a temporary file in the same folder, is flushed, and is renamed over
+// the old one, so readers see either the old or the new file whole. Writers
+// serialise on an advisory lock (flock) of the profile file itself; because the
+// rename replaces that file, a writer re-checks after locking that it holds the
+// file the name currently refers to.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+
+#include "prf/profile_model.h"
+
+namespace os2::prf {
+
+// What identifies one version of the file: a rename or a rewrite changes it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  std::timespec modified{};
+
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+enum class FileResult { ok, missing, not_regular, too_large, io_error };
+
+// Reads the whole file at path.
+FileResult read_profile_file(const std::string& path, Bytes& image, FileIdentity& identity);
+// Identity of the file path currently names.
+FileResult stat_profile_file(const std::string& path, FileIdentity& identity);
+// Creates path with image unless it exists (another creator may win the race;
+// that is success too). Nobody ever sees a partly written file.
+FileResult create_profile_file(const std::string& path, const Bytes& image);
+
+// Holds the advisory lock on the profile for one read-merge-write cycle.
+class LockedProfileFile {
+ public:
+  LockedProfileFile() = default;
+  ~LockedProfileFile();
+  LockedProfileFile(const LockedProfileFile&) = delete;
+  LockedProfileFile& operator=(const LockedProfileFile&) = delete;
+
+  // Locks the file that path names now and reads it.
+  FileResult lock(const std::string& path, Bytes& image);
+  // Atomically puts image in place of the locked file; the lock stays held
+  // until destruction. identity receives the new file's identity.
+  FileResult replace(const Bytes& image, FileIdentity& identity);
+
+ private:
+  std::string m_path;
+  int m_fd = -1;
+  mode_t m_mode = 0;
+};
+
+}  // namespace os2::prf

@@ -1,0 +1,198 @@
+#include "prf/profile_store.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "prf/profile_format.h"
+
+namespace os2::prf {
+namespace {
+
+ERRORID error_for(FileResult result) {
+  switch (result) {
+    case FileResult::ok: return PMERR_OK;
+    case FileResult::too_large: return PMERR_INI_FILE_CORRUPT;
+    case FileResult::missing:
+    case FileResult::not_regular:
+    case FileResult::io_error: break;
+  }
+  return PMERR_OPENING_INI_FILE;
+}
+
+// Absolute path with links resolved, so that a later chdir does not move the
+// profile and a rename replaces the file rather than a link to it.
+bool resolve_path(const std::string& name, std::string& path) {
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  path = resolved;
+  std::free(resolved);
+  return true;
+}
+
+const Bytes& empty_profile_image() {
+  static const Bytes* const image = new Bytes(*serialize_profile(ProfileModel{}));
+  return *image;
+}
+
+}  // namespace
+
+ERRORID apply_change(ProfileModel& model, const ProfileChange& change) {
+  switch (change.kind) {
+    case ProfileChange::Kind::set_value:
+      model.set_value(change.app, change.key, change.value);
+      return PMERR_OK;
+    case ProfileChange::Kind::erase_key:
+      return model.erase_key(change.app, change.key) ? PMERR_OK : PMERR_NOT_IN_IDX;
+    case ProfileChange::Kind::erase_app:
+      return model.erase_app(change.app) ? PMERR_OK : PMERR_NOT_IN_IDX;
+    case ProfileChange::Kind::clear_all:
+      model.clear();
+      return PMERR_OK;
+  }
+  return PMERR_INVALID_PARM;
+}
+
+ERRORID OpenProfile::open(const std::string& file_name, std::shared_ptr<OpenProfile>& profile) {
+  Bytes image;
+  FileIdentity identity;
+  FileResult result = read_profile_file(file_name, image, identity);
+  if (result == FileResult::missing) {
+    result = create_profile_file(file_name, empty_profile_image());
+    if (result != FileResult::ok) return error_for(result);
+    result = read_profile_file(file_name, image, identity);
+  }
+  if (result != FileResult::ok) return error_for(result);
+
+  ProfileModel model;
+  std::string problem;
+  if (!parse_profile(image, model, problem)) return PMERR_INI_FILE_CORRUPT;
+  std::string path;
+  if (!resolve_path(file_name, path)) return PMERR_OPENING_INI_FILE;
+
+  profile.reset(new OpenProfile(std::move(path)));
+  profile->m_model = std::move(model);
+  profile->m_identity = identity;
+  return PMERR_OK;
+}
+
+void OpenProfile::refresh_locked() {
+  // Pending batch changes live only in m_model; keep them until the commit.
+  if (m_batch_depth > 0) return;
+  FileIdentity now;
+  if (stat_profile_file(m_path, now) != FileResult::ok || now == m_identity) return;
+  Bytes image;
+  FileIdentity identity;
+  if (read_profile_file(m_path, image, identity) != FileResult::ok) return;
+  ProfileModel model;
+  std::string problem;
+  // A file that went bad under us is ignored; what was read last stays.
+  if (!parse_profile(image, model, problem)) return;
+  m_model = std::move(model);
+  m_identity = identity;
+}
+
+ERRORID OpenProfile::write(ProfileChange change) {
+  std::lock_guard lock(m_mutex);
+  if (m_batch_depth > 0) {
+    ERRORID error = apply_change(m_model, change);
+    if (error == PMERR_OK) m_pending.push_back(std::move(change));
+    return error;
+  }
+  return commit_locked({std::move(change)}, true);
+}
+
+void OpenProfile::begin_batch() {
+  std::lock_guard lock(m_mutex);
+  if (m_batch_depth == 0) refresh_locked();
+  ++m_batch_depth;
+}
+
+ERRORID OpenProfile::end_batch() {
+  std::lock_guard lock(m_mutex);
+  if (m_batch_depth == 0) return PMERR_INVALID_PARM;
+  if (--m_batch_depth > 0) return PMERR_OK;
+  std::vector<ProfileChange> pending = std::move(m_pending);
+  m_pending.clear();
+  if (pending.empty()) return PMERR_OK;
+  ERRORID error = commit_locked(pending, false);
+  // On failure the file is unchanged; show it as it is rather than the batch.
+  if (error != PMERR_OK) m_identity = FileIdentity{};
+  refresh_locked();
+  return error;
+}
+
+ERRORID OpenProfile::close() {
+  std::lock_guard lock(m_mutex);
+  if (m_batch_depth == 0 || m_pending.empty()) return PMERR_OK;
+  m_batch_depth = 0;
+  std::vector<ProfileChange> pending = std::move(m_pending);
+  m_pending.clear();
+  return commit_locked(pending, false);
+}
+
+// Re-reads the file under the lock, re-applies the changes to what is there
+// now, and replaces the file. strict: a change that finds nothing to delete
+// fails the write (single calls); a batch just goes on.
+ERRORID OpenProfile::commit_locked(const std::vector<ProfileChange>& changes, bool strict) {
+  LockedProfileFile file;
+  Bytes image;
+  FileResult result = file.lock(m_path, image);
+  if (result == FileResult::missing) {
+    // Removed behind our back: start again from an empty profile.
+    result = create_profile_file(m_path, empty_profile_image());
+    if (result == FileResult::ok) result = file.lock(m_path, image);
+  }
+  if (result != FileResult::ok) return error_for(result);
+
+  ProfileModel current;
+  std::string problem;
+  if (!parse_profile(image, current, problem)) return PMERR_INI_FILE_CORRUPT;
+  for (const ProfileChange& change : changes) {
+    ERRORID error = apply_change(current, change);
+    if (error != PMERR_OK && strict) return error;
+  }
+  std::optional<Bytes> updated = serialize_profile(current);
+  if (!updated || updated->size() > kMaxProfileFileSize) return PMERR_INVALID_PARM;
+  FileIdentity identity;
+  result = file.replace(*updated, identity);
+  if (result != FileResult::ok) return error_for(result);
+  m_model = std::move(current);
+  m_identity = identity;
+  return PMERR_OK;
+}
+
+ProfileTable& ProfileTable::instance() {
+  // Never destroyed: other threads may still use profiles while the process exits.
+  static ProfileTable* const table = new ProfileTable;
+  return *table;
+}
+
+HINI ProfileTable::add(std::shared_ptr<OpenProfile> profile) {
+  std::lock_guard lock(m_mutex);
+  HINI hini = m_next++;
+  // Stay clear of NULLHANDLE and the HINI_USER/SYSTEM constants on wrap-around.
+  if (m_next >= 0xFFFFFFF0u) m_next = 0x00010001;
+  m_open.emplace_back(hini, std::move(profile));
+  return hini;
+}
+
+std::shared_ptr<OpenProfile> ProfileTable::find(HINI hini) {
+  std::lock_guard lock(m_mutex);
+  for (auto& [handle, profile] : m_open)
+    if (handle == hini) return profile;
+  return nullptr;
+}
+
+std::shared_ptr<OpenProfile> ProfileTable::remove(HINI hini) {
+  std::lock_guard lock(m_mutex);
+  for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+    if (it->first == hini) {
+      std::shared_ptr<OpenProfile> profile = std::move(it->second);
+      m_open.erase(it);
+      return profile;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace os2::prf

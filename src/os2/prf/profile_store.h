@@ -1,0 +1,83 @@
+// Open profiles of the process: what a HINI stands for, and the table that
+// maps handles to them.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <os2/errors.h>
+#include <os2/types.h>
+
+#include "prf/profile_file.h"
+#include "prf/profile_model.h"
+
+namespace os2::prf {
+
+// One change a writer makes; writes are re-applied to the file's current
+// content under the lock, so concurrent writers never lose each other's work.
+struct ProfileChange {
+  enum class Kind { set_value, erase_key, erase_app, clear_all };
+  Kind kind;
+  std::string app;
+  std::string key;
+  Bytes value;
+};
+
+// Applies change; PMERR_NOT_IN_IDX when it deletes something that is not there.
+ERRORID apply_change(ProfileModel& model, const ProfileChange& change);
+
+class OpenProfile {
+ public:
+  // Opens (creating an empty profile when the file does not exist). Returns a
+  // PM error number, 0 on success.
+  static ERRORID open(const std::string& file_name, std::shared_ptr<OpenProfile>& profile);
+
+  // Runs reader on the current content: re-read first when another writer
+  // replaced the file.
+  template <typename Reader>
+  auto read(Reader&& reader) {
+    std::lock_guard lock(m_mutex);
+    refresh_locked();
+    return reader(static_cast<const ProfileModel&>(m_model));
+  }
+
+  // Writes through to the file unless a batch is open. PM error number or 0.
+  ERRORID write(ProfileChange change);
+
+  // A batch gathers writes in memory and commits them in one atomic write.
+  void begin_batch();
+  ERRORID end_batch();
+  ERRORID close();
+
+ private:
+  explicit OpenProfile(std::string path) : m_path(std::move(path)) {}
+  void refresh_locked();
+  ERRORID commit_locked(const std::vector<ProfileChange>& changes, bool strict);
+
+  std::mutex m_mutex;
+  std::string m_path;
+  ProfileModel m_model;
+  FileIdentity m_identity;
+  int m_batch_depth = 0;
+  std::vector<ProfileChange> m_pending;
+};
+
+// Process-wide table of handles. Handles are never reused, so a stale one is
+// recognised. Lives until the process ends.
+class ProfileTable {
+ public:
+  static ProfileTable& instance();
+
+  HINI add(std::shared_ptr<OpenProfile> profile);
+  std::shared_ptr<OpenProfile> find(HINI hini);
+  std::shared_ptr<OpenProfile> remove(HINI hini);
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::pair<HINI, std::shared_ptr<OpenProfile>>> m_open;
+  HINI m_next = 0x00010001;
+};
+
+}  // namespace os2::prf
