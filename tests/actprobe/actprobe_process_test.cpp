@@ -1,0 +1,65 @@
+// actprobe as a process, the quick cases: the usage box, and an end by
+// signal while the action is still running.
+#include <gtest/gtest.h>
+
+#include "process_support.h"
+
+namespace {
+
+using namespace probe_test;
+
+constexpr char kUsageBox[] = "Usage : actprobe <dll name> <foo name> [parameters]\nError number is 0h(0)";
+constexpr int kErrorBoxStyle = 0x4040;  // MB_OK | MB_ERROR | MB_MOVEABLE
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class ActprobeUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(ActprobeUsage, ShowsUsageBoxAndEndsWithZeroWithoutCalling) {
+  Child child("actprobe", GetParam().args);
+  const auto code = child.wait(8s);
+  ASSERT_TRUE(code.has_value()) << "actprobe did not end";
+  EXPECT_EQ(*code, 0) << child.err();
+  EXPECT_LT(child.lifetime(), 3.0) << "no timer may run before the usage box";
+
+  const auto boxes = child.boxes();
+  ASSERT_EQ(boxes.size(), 1u) << child.err();
+  EXPECT_EQ(boxes[0]["caption"], "Error");
+  EXPECT_EQ(boxes[0]["text"], kUsageBox);
+  EXPECT_EQ(boxes[0]["id"], "11");
+  EXPECT_EQ(boxes[0]["style"], std::to_string(kErrorBoxStyle));
+  EXPECT_TRUE(child.beeps().empty());
+  EXPECT_TRUE(child.record().empty()) << "nothing may be called";
+}
+
+INSTANTIATE_TEST_SUITE_P(TooFewArguments, ActprobeUsage,
+                         ::testing::Values(UsageCase{"none", {}}, UsageCase{"library_only", {"chdl_record"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ActprobeSignal : public ::testing::TestWithParam<int> {};
+
+// The frame has a switch-list entry, so the signal arrives as WM_CLOSE, which
+// ends the message loop; the action still inside its call ends with the
+// process.
+TEST_P(ActprobeSignal, EndsCleanlyWhileActionRuns) {
+  Child child("actprobe", {"chdl_record", "Slow", "60000"});
+  ASSERT_TRUE(child.wait_for_lines("record.txt", 6s).has_value()) << child.err();
+  child.signal(GetParam());
+  const auto code = child.wait(5s);
+  ASSERT_TRUE(code.has_value()) << "actprobe ignored the signal";
+  EXPECT_EQ(*code, 0) << child.err();
+  EXPECT_LT(child.lifetime(), 8.0);
+
+  const auto lines = child.record();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(split(lines[0], '\t')[0], "Slow:begin");
+  EXPECT_TRUE(child.boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndInt, ActprobeSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+
+}  // namespace
