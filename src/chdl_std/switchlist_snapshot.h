@@ -14,7 +14,8 @@ class SwitchListSnapshot {
   // were actually stored (the list may change between the two calls).
   explicit SwitchListSnapshot(HAB hab);
 
-  std::span<SWENTRY> entries() const { return {m_entries, m_count}; }
+  std::span<SWENTRY> entries() { return {m_entries, m_count}; }
+  std::span<const SWENTRY> entries() const { return {m_entries, m_count}; }
   ULONG count() const { return m_count; }
   bool empty() const { return m_count == 0; }
 

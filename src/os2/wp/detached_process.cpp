@@ -1,0 +1,85 @@
+#include "wp/detached_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace os2::wp {
+
+namespace {
+
+// Releases the spawn attributes on every way out.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawnattr_init(&m_attributes);
+    posix_spawn_file_actions_init(&m_actions);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&m_actions);
+    posix_spawnattr_destroy(&m_attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  bool prepare() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    return posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                                       POSIX_SPAWN_SETSIGDEF) == 0 &&
+           posix_spawnattr_setsigmask(&m_attributes, &none) == 0 &&
+           posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
+           posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+           posix_spawn_file_actions_addclosefrom_np(&m_actions, 3) == 0;
+  }
+
+  const posix_spawnattr_t* attributes() const { return &m_attributes; }
+  const posix_spawn_file_actions_t* actions() const { return &m_actions; }
+
+ private:
+  posix_spawnattr_t m_attributes;
+  posix_spawn_file_actions_t m_actions;
+};
+
+void reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::optional<pid_t> start_detached(const std::vector<std::string>& command,
+                                    const std::function<void(pid_t)>& on_start,
+                                    std::function<void(pid_t)> on_exit) {
+  if (command.empty()) return std::nullopt;
+  std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+
+  SpawnSetup setup;
+  if (!setup.prepare()) return std::nullopt;
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], setup.actions(), setup.attributes(), argv.data(), environ) != 0) {
+    return std::nullopt;
+  }
+  if (on_start) on_start(pid);
+  std::thread([pid, on_exit = std::move(on_exit)] {
+    reap(pid);
+    if (on_exit) on_exit(pid);
+  }).detach();
+  return pid;
+}
+
+}  // namespace os2::wp

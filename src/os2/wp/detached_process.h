@@ -1,0 +1,24 @@
+// Starting a program detached from the caller: a session of its own, stdin
+// from /dev/null, no descriptors beyond 0 to 2, default signal handling, its
+// arguments as a list (never through a shell). A thread of the layer waits
+// for it, so it never lingers as a zombie.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace os2::wp {
+
+// command[0] is the program's path. on_start runs on the calling thread once
+// the program has started and before it can be reaped; on_exit runs on the
+// reaping thread after it has ended. Empty optional when it could not be
+// started.
+std::optional<pid_t> start_detached(const std::vector<std::string>& command,
+                                    const std::function<void(pid_t)>& on_start,
+                                    std::function<void(pid_t)> on_exit);
+
+}  // namespace os2::wp
