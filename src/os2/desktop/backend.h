@@ -38,7 +38,9 @@ class Backend {
 
   // System-wide keyboard input is read while at least one HK_INPUT hook is
   // installed on the system queue; each key becomes a WM_CHAR QMSG handed to
-  // deliver_keyboard_message().
+  // deliver_keyboard_message(). Both calls may come from any thread, also from
+  // a hook running on the reader thread; stop_keyboard() does not wait for a
+  // delivery already under way, so the caller may hold its own locks.
   virtual void start_keyboard() = 0;
   virtual void stop_keyboard() = 0;
 
@@ -53,8 +55,13 @@ class Backend {
   virtual bool switch_to(HSWITCH handle) = 0;
 };
 
-// The process's backend, created at first use.
+// The process's backend, created at first use and never destroyed (threads
+// may still use it while the process exits).
 Backend& backend();
+
+// Sounds a tone through the process's backend and returns after its duration
+// (the sink of DosBeep).
+void beep(ULONG frequency, ULONG duration);
 
 }  // namespace os2::desktop
 

@@ -1,0 +1,41 @@
+// Creates the process's desktop backend at first use.
+#include "desktop/backend.h"
+
+#include <cstdlib>
+
+#include "desktop/backend_choice.h"
+#include "desktop/memory/event_log.h"
+#include "desktop/memory/memory_backend.h"
+
+namespace os2::desktop {
+namespace {
+
+#ifdef OS2_HAVE_X11_DESKTOP
+constexpr bool kX11Built = true;
+#else
+constexpr bool kX11Built = false;
+#endif
+
+Backend* create_backend() {
+  const BackendChoice choice = choose_backend(std::getenv("OS2_DESKTOP"), std::getenv("DISPLAY"), kX11Built);
+  if (!choice.warning.empty()) write_to_stderr(choice.warning);
+  switch (choice.kind) {
+    case BackendKind::x11:
+      // The x11 backend is not part of this build (kX11Built is false).
+    case BackendKind::memory:
+      break;
+  }
+  return new MemoryBackend();
+}
+
+}  // namespace
+
+Backend& backend() {
+  // Never deleted: threads may use the desktop while the process exits.
+  static Backend* const instance = create_backend();
+  return *instance;
+}
+
+void beep(ULONG frequency, ULONG duration) { backend().beep(frequency, duration); }
+
+}  // namespace os2::desktop

@@ -1,0 +1,24 @@
+// What a Linux key is to the platform: its scan code, and the character and
+// virtual key it gives on the US layout.
+#pragma once
+
+#include <os2/types.h>
+
+#include <cstdint>
+
+namespace os2::desktop {
+
+// The scan code of an evdev key code, or 0 for keys without one (they give no
+// key message).
+UCHAR scan_code_for(uint16_t evdev_code);
+
+// What a key means, by scan code. 0 means "none" in every field.
+struct KeyMeaning {
+  USHORT character;          // without Shift
+  USHORT shifted_character;  // with Shift
+  USHORT virtual_key;        // without Shift
+  USHORT shifted_virtual_key;
+};
+KeyMeaning key_meaning(UCHAR scan_code);
+
+}  // namespace os2::desktop

@@ -1,0 +1,142 @@
+#include "desktop/memory/memory_backend.h"
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+#include "desktop/memory/close_signals.h"
+#include "desktop/memory/event_log.h"
+
+namespace os2::desktop {
+namespace {
+
+// Message time: milliseconds of a clock that never jumps, as the platform
+// counts from system start.
+ULONG message_time() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+}  // namespace
+
+MemoryBackend::MemoryBackend()
+    : m_reader([this](uint16_t code, int32_t value) { feed_key(code, value); }) {
+  install_close_signals([this] { return has_main_frames(); });
+}
+
+ULONG MemoryBackend::message_box(const MessageBoxRequest& request) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_boxes.push_back(testing::ShownBox{std::string(request.caption), std::string(request.text), request.id,
+                                        request.style});
+  }
+  write_to_stderr(box_report(request));
+  append_to_event_log(box_event_line(request));
+  return MBID_OK;
+}
+
+void MemoryBackend::beep(ULONG frequency, ULONG duration) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_beeps.push_back(testing::SoundedBeep{frequency, duration});
+  }
+  append_to_event_log(beep_event_line(frequency, duration));
+  std::this_thread::sleep_for(std::chrono::milliseconds(duration));
+}
+
+POINTL MemoryBackend::pointer_position() {
+  std::lock_guard lock(m_mutex);
+  return m_pointer;
+}
+
+void MemoryBackend::set_pointer_position(POINTL position) {
+  std::lock_guard lock(m_mutex);
+  m_pointer = position;
+}
+
+void MemoryBackend::start_keyboard() { m_reader.start(); }
+
+void MemoryBackend::stop_keyboard() { m_reader.stop(); }
+
+HSWITCH MemoryBackend::add_switch_entry(const SWCNTRL& control) { return m_switch_list.add(control); }
+
+bool MemoryBackend::remove_switch_entry(HSWITCH handle) { return m_switch_list.remove(handle); }
+
+std::vector<SWENTRY> MemoryBackend::switch_entries() { return m_switch_list.entries(); }
+
+bool MemoryBackend::query_switch_entry(HSWITCH handle, SWCNTRL& control) {
+  const auto found = m_switch_list.find(handle);
+  if (!found) return false;
+  control = *found;
+  return true;
+}
+
+bool MemoryBackend::change_switch_entry(HSWITCH handle, const SWCNTRL& control) {
+  return m_switch_list.change(handle, control);
+}
+
+bool MemoryBackend::switch_to(HSWITCH handle) {
+  const auto found = m_switch_list.find(handle);
+  if (!found) return false;
+  // Programs of other processes have no windows on this desktop to raise.
+  if (found->idProcess == static_cast<PID>(::getpid()) && found->hwnd != NULLHANDLE) {
+    os2::pm::activate_frame(found->hwnd);
+  }
+  return true;
+}
+
+bool MemoryBackend::feed_key(uint16_t evdev_code, int32_t value) {
+  QMSG message{};
+  testing::KeyMessageObserver observer;
+  {
+    std::lock_guard lock(m_keyboard_mutex);
+    const auto key = m_translator.translate(evdev_code, value);
+    if (!key) return false;
+    message.hwnd = NULLHANDLE;
+    message.msg = WM_CHAR;
+    message.mp1 = MPFROMLONG(key->mp1);
+    message.mp2 = MPFROMLONG(key->mp2);
+    observer = m_observer;
+  }
+  message.time = message_time();
+  message.ptl = pointer_position();
+  if (observer) observer(message);
+  os2::pm::deliver_keyboard_message(message);
+  return true;
+}
+
+void MemoryBackend::reset_keyboard() {
+  std::lock_guard lock(m_keyboard_mutex);
+  m_translator.reset();
+}
+
+void MemoryBackend::set_key_observer(testing::KeyMessageObserver observer) {
+  std::lock_guard lock(m_keyboard_mutex);
+  m_observer = std::move(observer);
+}
+
+std::vector<testing::ShownBox> MemoryBackend::shown_boxes() const {
+  std::lock_guard lock(m_mutex);
+  return m_boxes;
+}
+
+std::vector<testing::SoundedBeep> MemoryBackend::sounded_beeps() const {
+  std::lock_guard lock(m_mutex);
+  return m_beeps;
+}
+
+void MemoryBackend::clear_shown() {
+  std::lock_guard lock(m_mutex);
+  m_boxes.clear();
+  m_beeps.clear();
+}
+
+bool MemoryBackend::has_main_frames() const {
+  const PID self = static_cast<PID>(::getpid());
+  for (const SWENTRY& entry : m_switch_list.entries()) {
+    if (entry.swctl.idProcess == self && entry.swctl.hwnd != NULLHANDLE) return true;
+  }
+  return false;
+}
+
+}  // namespace os2::desktop

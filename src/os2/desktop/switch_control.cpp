@@ -1,0 +1,31 @@
+#include "desktop/switch_control.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+namespace os2::desktop {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+}  // namespace
+
+SWCNTRL stored_switch_control(const SWCNTRL& control) {
+  SWCNTRL stored = control;
+  if (stored.idProcess == 0) stored.idProcess = static_cast<PID>(::getpid());
+
+  // The caller's title need not be terminated inside its field.
+  std::string_view title(control.szSwtitle, strnlen(control.szSwtitle, sizeof control.szSwtitle));
+  const size_t first = title.find_first_not_of(kBlanks);
+  title = first == std::string_view::npos ? std::string_view{} : title.substr(first);
+  title = title.substr(0, title.find_last_not_of(kBlanks) + 1);
+  title = title.substr(0, std::min<size_t>(title.size(), MAXNAMEL));
+
+  std::memset(stored.szSwtitle, 0, sizeof stored.szSwtitle);
+  std::memcpy(stored.szSwtitle, title.data(), title.size());
+  return stored;
+}
+
+}  // namespace os2::desktop
