@@ -310,13 +310,26 @@ TEST_F(PrfApi, BatchWritesLandTogether) {
   // Reads through the handle see the batch; the file does not yet.
   EXPECT_EQ(list_of(nullptr), std::string("Batch\0\0", 7));
   EXPECT_EQ(read_file(m_path), before);
-  ASSERT_TRUE(os2_prf_end_batch(m_hini));
+  ASSERT_TRUE(os2_prf_end_batch(m_hini, TRUE));
   HINI other = PrfOpenProfile(0, m_path.c_str());
   ULONG size = 0;
   EXPECT_TRUE(PrfQueryProfileSize(other, "Batch", nullptr, &size));
   EXPECT_FALSE(PrfQueryProfileSize(other, "Keep", nullptr, &size));
   PrfCloseProfile(other);
-  EXPECT_FALSE(os2_prf_end_batch(m_hini));  // not in a batch
+  EXPECT_FALSE(os2_prf_end_batch(m_hini, TRUE));  // not in a batch
+  EXPECT_EQ(last_error(), ULONG{PMERR_INVALID_PARM});
+}
+
+TEST_F(PrfApi, DroppedBatchLeavesFileAndReadsAsTheyWere) {
+  ASSERT_TRUE(PrfWriteProfileString(m_hini, "Keep", "k", "v"));
+  const Bytes before = read_file(m_path);
+  ASSERT_TRUE(os2_prf_begin_batch(m_hini));
+  EXPECT_FALSE(os2_prf_begin_batch(m_hini));  // no nesting
+  ASSERT_TRUE(PrfWriteProfileData(m_hini, "Keep", nullptr, nullptr, 0));
+  ASSERT_TRUE(PrfWriteProfileString(m_hini, "Gone", "k", "v"));
+  ASSERT_TRUE(os2_prf_end_batch(m_hini, FALSE));
+  EXPECT_EQ(read_file(m_path), before);
+  EXPECT_EQ(list_of(nullptr), std::string("Keep\0\0", 6));
 }
 
 TEST_F(PrfApi, ClosingCommitsAnOpenBatch) {

@@ -274,16 +274,17 @@ BOOL os2_prf_begin_batch(HINI hini) {
   return guarded(BOOL{FALSE}, [&]() -> BOOL {
     std::shared_ptr<OpenProfile> profile = find_profile(hini);
     if (!profile) return FALSE;
-    profile->begin_batch();
+    ERRORID error = profile->begin_batch();
+    if (error != PMERR_OK) return fail(error, BOOL{FALSE});
     return TRUE;
   });
 }
 
-BOOL os2_prf_end_batch(HINI hini) {
+BOOL os2_prf_end_batch(HINI hini, BOOL fCommit) {
   return guarded(BOOL{FALSE}, [&]() -> BOOL {
     std::shared_ptr<OpenProfile> profile = find_profile(hini);
     if (!profile) return FALSE;
-    ERRORID error = profile->end_batch();
+    ERRORID error = profile->end_batch(fCommit != FALSE);
     if (error != PMERR_OK) return fail(error, BOOL{FALSE});
     return TRUE;
   });

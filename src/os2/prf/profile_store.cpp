@@ -77,7 +77,7 @@ ERRORID OpenProfile::open(const std::string& file_name, std::shared_ptr<OpenProf
 
 void OpenProfile::refresh_locked() {
   // Pending batch changes live only in m_model; keep them until the commit.
-  if (m_batch_depth > 0) return;
+  if (m_batching) return;
   FileIdentity now;
   if (stat_profile_file(m_path, now) != FileResult::ok || now == m_identity) return;
   Bytes image;
@@ -93,7 +93,7 @@ void OpenProfile::refresh_locked() {
 
 ERRORID OpenProfile::write(ProfileChange change) {
   std::lock_guard lock(m_mutex);
-  if (m_batch_depth > 0) {
+  if (m_batching) {
     ERRORID error = apply_change(m_model, change);
     if (error == PMERR_OK) m_pending.push_back(std::move(change));
     return error;
@@ -101,33 +101,37 @@ ERRORID OpenProfile::write(ProfileChange change) {
   return commit_locked({std::move(change)}, true);
 }
 
-void OpenProfile::begin_batch() {
+ERRORID OpenProfile::begin_batch() {
   std::lock_guard lock(m_mutex);
-  if (m_batch_depth == 0) refresh_locked();
-  ++m_batch_depth;
+  if (m_batching) return PMERR_INVALID_PARM;
+  refresh_locked();
+  m_batching = true;
+  return PMERR_OK;
 }
 
-ERRORID OpenProfile::end_batch() {
+ERRORID OpenProfile::end_batch(bool commit) {
   std::lock_guard lock(m_mutex);
-  if (m_batch_depth == 0) return PMERR_INVALID_PARM;
-  if (--m_batch_depth > 0) return PMERR_OK;
+  if (!m_batching) return PMERR_INVALID_PARM;
+  m_batching = false;
   std::vector<ProfileChange> pending = std::move(m_pending);
   m_pending.clear();
-  if (pending.empty()) return PMERR_OK;
-  ERRORID error = commit_locked(pending, false);
-  // On failure the file is unchanged; show it as it is rather than the batch.
-  if (error != PMERR_OK) m_identity = FileIdentity{};
-  refresh_locked();
+  ERRORID error = PMERR_OK;
+  if (commit && !pending.empty()) error = commit_locked(pending, false);
+  if (!commit || error != PMERR_OK) {
+    // The file is unchanged; show it as it is rather than the batch.
+    m_identity = FileIdentity{};
+    refresh_locked();
+  }
   return error;
 }
 
 ERRORID OpenProfile::close() {
   std::lock_guard lock(m_mutex);
-  if (m_batch_depth == 0 || m_pending.empty()) return PMERR_OK;
-  m_batch_depth = 0;
+  if (!m_batching) return PMERR_OK;
+  m_batching = false;
   std::vector<ProfileChange> pending = std::move(m_pending);
   m_pending.clear();
-  return commit_locked(pending, false);
+  return pending.empty() ? PMERR_OK : commit_locked(pending, false);
 }
 
 // Re-reads the file under the lock, re-applies the changes to what is there

@@ -46,9 +46,11 @@ class OpenProfile {
   // Writes through to the file unless a batch is open. PM error number or 0.
   ERRORID write(ProfileChange change);
 
-  // A batch gathers writes in memory and commits them in one atomic write.
-  void begin_batch();
-  ERRORID end_batch();
+  // A batch gathers writes in memory; ending it with commit puts them into
+  // the file in one atomic write, without commit drops them. No nesting.
+  ERRORID begin_batch();
+  ERRORID end_batch(bool commit);
+  // Commits an open batch.
   ERRORID close();
 
  private:
@@ -60,7 +62,7 @@ class OpenProfile {
   std::string m_path;
   ProfileModel m_model;
   FileIdentity m_identity;
-  int m_batch_depth = 0;
+  bool m_batching = false;
   std::vector<ProfileChange> m_pending;
 };
 

@@ -60,9 +60,11 @@ OS2_API BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void
 OS2_API BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData);
 
 // Extensions of this layer (no OS/2 counterpart). Between begin and end, the
-// writes on this handle change only what the handle reads; end (or closing
-// the profile) puts them into the file in one atomic write. Batches nest.
+// writes on this handle change only what the handle reads; end with fCommit
+// TRUE (or closing the profile) puts them into the file in one atomic write,
+// merged with the file's content as single writes are; fCommit FALSE drops
+// them. Batches do not nest (PMERR_INVALID_PARM).
 OS2_API BOOL os2_prf_begin_batch(HINI hini);
-OS2_API BOOL os2_prf_end_batch(HINI hini);
+OS2_API BOOL os2_prf_end_batch(HINI hini, BOOL fCommit);
 
 OS2_END_DECLS

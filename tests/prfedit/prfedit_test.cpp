@@ -1,0 +1,227 @@
+// prfedit as a user runs it: every command, its failures and exit codes, and
+// dump -> load -> dump giving back the same text and the same file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <os2/prf.h>
+
+#include "run_process.h"
+
+namespace {
+
+using prfedit_test::ProcessResult;
+using prfedit_test::run_process;
+
+const std::string kPrfedit = CHORDLET_BIN_DIR "/prfedit";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class Prfedit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "prfedit.XXXXXX").string();
+    m_dir = ::mkdtemp(pattern.data());
+    m_ini = m_dir + "/test.ini";
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+  ProcessResult prfedit(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), kPrfedit);
+    return run_process(args, input);
+  }
+
+  // A profile with every kind of value, made through the layer's own writer.
+  void make_fixture() {
+    HINI hini = PrfOpenProfile(NULLHANDLE, m_ini.c_str());
+    ASSERT_NE(hini, NULLHANDLE);
+    const LONG zero = 0, scan = 126, negative = -2;
+    ASSERT_TRUE(PrfWriteProfileData(hini, "MODIFIERS", "LWin", &zero, 4));
+    ASSERT_TRUE(PrfWriteProfileData(hini, "MODIFIERS", "Win", &scan, 4));
+    ASSERT_TRUE(PrfWriteProfileString(hini, "KEYS", "LWin&d", "DesktopMenu()"));
+    ASSERT_TRUE(PrfWriteProfileString(hini, "KEYS", "ctrl+LWin&s_up", "Volume('UP')"));
+    ASSERT_TRUE(PrfWriteProfileString(hini, "KEYS", "odd \"name\" = [x]", "quote \" back \\ tab\t\x90\xA0"));
+    ASSERT_TRUE(PrfWriteProfileData(hini, "RAW", "no NUL", "abc", 3));
+    ASSERT_TRUE(PrfWriteProfileData(hini, "RAW", "bytes", "\x00\x01\xFF\x7F\n", 5));
+    ASSERT_TRUE(PrfWriteProfileData(hini, "RAW", "empty", "", 0));
+    ASSERT_TRUE(PrfWriteProfileData(hini, "RAW", "negative", &negative, 4));
+    ASSERT_TRUE(PrfCloseProfile(hini));
+  }
+
+  std::string m_dir;
+  std::string m_ini;
+};
+
+TEST_F(Prfedit, HelpDescribesCommandsAndTextForm) {
+  ProcessResult help = prfedit({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* word : {"Usage: prfedit", "sections", "keys", "get", "set", "delete-section", "dump", "load",
+                           "key = int 126", "key = hex 01 02 ff", "\\xHH"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  EXPECT_EQ(prfedit({"dump", "--help"}).out, help.out);
+}
+
+TEST_F(Prfedit, ListsSectionsAndKeysInStoredOrder) {
+  make_fixture();
+  ProcessResult sections = prfedit({"sections", m_ini});
+  EXPECT_EQ(sections.exit_code, 0);
+  EXPECT_EQ(sections.out, "MODIFIERS\nKEYS\nRAW\n");
+  ProcessResult keys = prfedit({"keys", m_ini, "RAW"});
+  EXPECT_EQ(keys.exit_code, 0);
+  EXPECT_EQ(keys.out, "no NUL\nbytes\nempty\nnegative\n");
+}
+
+TEST_F(Prfedit, GetsValuesInEachForm) {
+  make_fixture();
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"KEYS", "LWin&d"}, "\"DesktopMenu()\"\n"},
+      {{"KEYS", "LWin&d", "text"}, "\"DesktopMenu()\"\n"},
+      {{"KEYS", "LWin&d", "string"}, "DesktopMenu()\n"},
+      {{"KEYS", "LWin&d", "hex"}, "44 65 73 6b 74 6f 70 4d 65 6e 75 28 29 00\n"},
+      {{"MODIFIERS", "Win", "int"}, "126\n"},
+      {{"MODIFIERS", "Win"}, "int 126\n"},
+      {{"RAW", "negative", "int"}, "-2\n"},
+      {{"RAW", "no NUL"}, "hex 61 62 63\n"},
+      {{"RAW", "no NUL", "string"}, "abc\n"},
+      {{"RAW", "empty"}, "hex\n"},
+      {{"RAW", "empty", "hex"}, "\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"get", m_ini};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult result = prfedit(args);
+    EXPECT_EQ(result.exit_code, 0) << c.args[1] << ": " << result.err;
+    EXPECT_EQ(result.out, c.out) << c.args[1];
+  }
+}
+
+TEST_F(Prfedit, SetsValuesInEachFormAndCreatesTheProfile) {
+  ASSERT_EQ(prfedit({"set", m_ini, "PLUGINS", "Volume", "string", "chdl_std, 7"}).exit_code, 0);
+  ASSERT_EQ(prfedit({"set", m_ini, "PARAMETERS", "X", "int", "-100"}).exit_code, 0);
+  ASSERT_EQ(prfedit({"set", m_ini, "RAW", "b", "hex", "01", "02ff"}).exit_code, 0);
+  ASSERT_EQ(prfedit({"set", m_ini, "RAW", "e", "hex"}).exit_code, 0);
+  HINI hini = PrfOpenProfile(NULLHANDLE, m_ini.c_str());
+  char text[32];
+  EXPECT_EQ(PrfQueryProfileString(hini, "PLUGINS", "Volume", nullptr, text, sizeof text), 12u);
+  EXPECT_STREQ(text, "chdl_std, 7");
+  LONG x = 0;
+  ULONG length = sizeof x;
+  EXPECT_TRUE(PrfQueryProfileData(hini, "PARAMETERS", "X", &x, &length));
+  EXPECT_EQ(x, -100);
+  unsigned char raw[8];
+  length = sizeof raw;
+  EXPECT_TRUE(PrfQueryProfileData(hini, "RAW", "b", raw, &length));
+  EXPECT_EQ(length, 3u);
+  EXPECT_EQ(std::memcmp(raw, "\x01\x02\xff", 3), 0);
+  ULONG size = 9;
+  EXPECT_TRUE(PrfQueryProfileSize(hini, "RAW", "e", &size));
+  EXPECT_EQ(size, 0u);
+  PrfCloseProfile(hini);
+}
+
+TEST_F(Prfedit, DeletesKeysAndSections) {
+  make_fixture();
+  EXPECT_EQ(prfedit({"delete", m_ini, "MODIFIERS", "LWin"}).exit_code, 0);
+  EXPECT_EQ(prfedit({"keys", m_ini, "MODIFIERS"}).out, "Win\n");
+  EXPECT_EQ(prfedit({"delete", m_ini, "MODIFIERS", "Win"}).exit_code, 0);  // last key: section goes
+  EXPECT_EQ(prfedit({"delete-section", m_ini, "RAW"}).exit_code, 0);
+  EXPECT_EQ(prfedit({"sections", m_ini}).out, "KEYS\n");
+}
+
+TEST_F(Prfedit, FailuresSayWhyAndExitNonZero) {
+  make_fixture();
+  const std::string original = read_file(m_ini);
+  const std::string missing = m_dir + "/missing.ini";
+  const std::string corrupt = m_dir + "/corrupt.ini";
+  write_file(corrupt, std::string("\xFF\xFF\xFF\xFF\x14\0\0\0", 8));
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{}, 2, "no command given"},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {{"keys", m_ini}, 2, "keys needs <ini> <section>"},
+      {{"get", m_ini, "KEYS", "LWin&d", "float"}, 2, "'float' is not one of text, string, int, hex"},
+      {{"set", m_ini, "S", "K", "int", "12x"}, 2, "int needs a decimal number"},
+      {{"set", m_ini, "S", "K", "hex", "1"}, 2, "hex bytes need two digits each"},
+      {{"set", m_ini, "S", "K", "blob", "1"}, 2, "'blob' is not one of string, int, hex"},
+      {{"set", m_ini, "", "K", "int", "1"}, 2, "section and key names must not be empty"},
+      {{"sections", missing}, 1, "no such profile"},
+      {{"dump", missing}, 1, "no such profile"},
+      {{"keys", m_ini, "NOPE"}, 1, "section [NOPE]: not found"},
+      {{"get", m_ini, "KEYS", "nope"}, 1, "key nope in section [KEYS]: not found"},
+      {{"get", m_ini, "KEYS", "LWin&d", "int"}, 1, "holds 14 bytes, not 4"},
+      {{"delete", m_ini, "KEYS", "nope"}, 1, "delete key nope in section [KEYS]: not found"},
+      {{"delete-section", m_ini, "NOPE"}, 1, "delete section [NOPE]: not found"},
+      {{"sections", corrupt}, 1, "not a valid profile"},
+      {{"set", corrupt, "S", "K", "int", "1"}, 1, "not a valid profile"},
+      {{"load", m_ini, m_dir + "/no-such.txt"}, 1, "no-such.txt"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = prfedit(c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(result.exit_code, c.exit_code) << what << ": " << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << what << ": " << result.err;
+    EXPECT_TRUE(result.out.empty()) << what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));  // reading never creates a profile
+  EXPECT_EQ(read_file(corrupt), std::string("\xFF\xFF\xFF\xFF\x14\0\0\0", 8));
+  EXPECT_EQ(read_file(m_ini), original);
+}
+
+TEST_F(Prfedit, BadTextLeavesTheProfileAlone) {
+  make_fixture();
+  const std::string original = read_file(m_ini);
+  ProcessResult result = prfedit({"load", m_ini, "-"}, "[S]\nk = int 1\nbroken line\n");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("<stdin>: line 3: expected '=' after the key name"), std::string::npos) << result.err;
+  EXPECT_EQ(read_file(m_ini), original);
+}
+
+TEST_F(Prfedit, DumpLoadDumpGivesTheSameTextAndFile) {
+  make_fixture();
+  ProcessResult first = prfedit({"dump", m_ini});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const std::string copy = m_dir + "/copy.ini";
+  write_file(m_dir + "/dump.txt", first.out);
+  ProcessResult load = prfedit({"load", copy, m_dir + "/dump.txt"});
+  ASSERT_EQ(load.exit_code, 0) << load.err;
+  ProcessResult second = prfedit({"dump", copy});
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(read_file(copy), read_file(m_ini));
+  // Loading replaces everything that was there, here through standard input.
+  ProcessResult replace = prfedit({"load", m_ini, "-"}, "[ONLY]\nk = int 7\n");
+  ASSERT_EQ(replace.exit_code, 0) << replace.err;
+  EXPECT_EQ(prfedit({"dump", m_ini}).out, "[ONLY]\nk = int 7\n");
+}
+
+TEST_F(Prfedit, ExampleConfigurationLoads) {
+  ProcessResult load = prfedit({"load", m_ini, CHORDLET_SOURCE_DIR "/examples/chordlet.txt"});
+  ASSERT_EQ(load.exit_code, 0) << load.err;
+  EXPECT_EQ(prfedit({"sections", m_ini}).out, "MODIFIERS\nPLUGINS\nKEYS\nPARAMETERS\n");
+  EXPECT_EQ(prfedit({"keys", m_ini, "MODIFIERS"}).out, "LWin\nRWin\nWinMenu\n");
+  EXPECT_EQ(prfedit({"get", m_ini, "MODIFIERS", "WinMenu", "int"}).out, "0\n");
+  EXPECT_EQ(prfedit({"get", m_ini, "PLUGINS", "Volume", "string"}).out, "chdl_std, 7\n");
+  EXPECT_EQ(prfedit({"get", m_ini, "KEYS", "ctrl+LWin&s_up", "string"}).out, "Volume('UP')\n");
+  EXPECT_EQ(prfedit({"get", m_ini, "PARAMETERS", "XSIZE", "int"}).out, "200\n");
+  ProcessResult keys = prfedit({"keys", m_ini, "KEYS"});
+  EXPECT_GE(std::count(keys.out.begin(), keys.out.end(), '\n'), 12);
+}
+
+}  // namespace
