@@ -26,6 +26,10 @@ void set_key_message_observer(KeyMessageObserver observer) {
   if (auto* memory = memory_desktop()) memory->set_key_observer(std::move(observer));
 }
 
+void start_keyboard() { desktop::backend().start_keyboard(); }
+
+void stop_keyboard() { desktop::backend().stop_keyboard(); }
+
 bool keyboard_started() {
   auto* memory = memory_desktop();
   return memory != nullptr && memory->keyboard_started();

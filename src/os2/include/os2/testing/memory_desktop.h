@@ -41,6 +41,10 @@ OS2_API void reset_keyboard_state();
 using KeyMessageObserver = std::function<void(const QMSG& message)>;
 OS2_API void set_key_message_observer(KeyMessageObserver observer);
 
+// What the window system does when the first system input hook is set and
+// the last one released: start and stop reading the keyboard devices.
+OS2_API void start_keyboard();
+OS2_API void stop_keyboard();
 // Whether the window system asked for keyboard input (start_keyboard without
 // a later stop_keyboard).
 OS2_API bool keyboard_started();
