@@ -1,0 +1,74 @@
+#include "hook.h"
+
+#include <cstring>
+
+#include "errorbox.h"
+#include "program.h"
+
+namespace {
+
+constexpr char kLoadCaption[] = "Error loading hook module";
+constexpr char kLoadFailedFormat[] = "%s - can't load module";
+constexpr char kNoRegisterTarget[] = "Can't get RegisterTarget entry point";
+constexpr char kNoHook[] = "Can't get hook entry point";
+constexpr char kRunningCaption[] = "Error loading";
+constexpr char kRunningBody[] = "Already running";
+constexpr char kReleaseCaption[] = "Can't release hook!";
+constexpr char kReleaseBody[] = "Fatal error";
+
+struct HookBinding {
+  HMODULE hmod = NULLHANDLE;
+  PFN_CHDLREGISTERTARGET registerTarget = nullptr;
+  PFN hook = nullptr;
+};
+
+HookBinding g_binding;
+
+void Unbind() {
+  DosFreeModule(g_binding.hmod);
+  g_binding = HookBinding{};
+}
+
+}  // namespace
+
+LONG RegisterHook() {
+  static_assert(kHookFailNameSize <= kMessageBufferSize);
+  g_messageBuffer[0] = '\0';
+  HMODULE hmod = NULLHANDLE;
+  if (DosLoadModule(g_messageBuffer, kHookFailNameSize, kHookModuleName, &hmod) != NO_ERROR) {
+    char failName[kHookFailNameSize];
+    std::memcpy(failName, g_messageBuffer, sizeof failName);
+    failName[sizeof failName - 1] = '\0';
+    ErrorBox(kLoadCaption, FormatMessageText(kLoadFailedFormat, failName));
+    return -1;
+  }
+  g_binding.hmod = hmod;
+  PFN address = nullptr;
+  if (DosQueryProcAddr(hmod, 0, kRegisterTargetName, &address) != NO_ERROR) {
+    ErrorBox(kLoadCaption, kNoRegisterTarget);
+    Unbind();
+    return -1;
+  }
+  g_binding.registerTarget = reinterpret_cast<PFN_CHDLREGISTERTARGET>(reinterpret_cast<void*>(address));
+  if (DosQueryProcAddr(hmod, 0, kHookName, &g_binding.hook) != NO_ERROR) {
+    ErrorBox(kLoadCaption, kNoHook);
+    Unbind();
+    return -1;
+  }
+  if (g_binding.registerTarget(g_program.frame) != 0) {
+    ErrorBox(kRunningCaption, kRunningBody);
+    Unbind();
+    return -1;
+  }
+  WinSetHook(g_program.hab, NULLHANDLE, HK_INPUT, g_binding.hook, g_binding.hmod);
+  return 0;
+}
+
+void ReleaseHook() {
+  if (g_binding.hmod == NULLHANDLE) return;
+  g_binding.registerTarget(NULLHANDLE);
+  if (!WinReleaseHook(g_program.hab, NULLHANDLE, HK_INPUT, g_binding.hook, g_binding.hmod)) {
+    ErrorBox(kReleaseCaption, kReleaseBody);
+  }
+  Unbind();
+}

@@ -1,0 +1,78 @@
+#include "hangup_relay.h"
+
+#include <chdl/chdl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace chordlet_hook {
+
+namespace {
+constexpr char kHangup = 'H';
+}  // namespace
+
+std::atomic<int> HangupRelay::s_write_fd{-1};
+
+void HangupRelay::on_signal(int /*signal_number*/) {
+  const int saved = errno;
+  const int fd = s_write_fd.load(std::memory_order_relaxed);
+  if (fd >= 0) {
+    // Non-blocking: a full pipe already holds a pending hang-up.
+    ssize_t written = ::write(fd, &kHangup, 1);
+    (void)written;
+  }
+  errno = saved;
+}
+
+bool HangupRelay::start(HWND client) {
+  stop();
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  m_read_fd = fds[0];
+  m_write_fd = fds[1];
+  m_stopping = false;
+  try {
+    m_thread = std::thread(&HangupRelay::run, this, client);
+  } catch (...) {
+    ::close(m_read_fd);
+    ::close(m_write_fd);
+    m_read_fd = m_write_fd = -1;
+    return false;
+  }
+  s_write_fd.store(m_write_fd);
+  struct sigaction action {};
+  action.sa_handler = &HangupRelay::on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGHUP, &action, &m_previous);
+  m_running = true;
+  return true;
+}
+
+void HangupRelay::stop() {
+  if (!m_running) return;
+  struct sigaction restored = m_previous;
+  if (restored.sa_handler == SIG_DFL) restored.sa_handler = SIG_IGN;
+  ::sigaction(SIGHUP, &restored, nullptr);
+  s_write_fd.store(-1);
+  m_stopping = true;
+  ::close(m_write_fd);  // the reader sees the end of the pipe
+  if (m_thread.joinable()) m_thread.join();
+  ::close(m_read_fd);
+  m_read_fd = m_write_fd = -1;
+  m_running = false;
+}
+
+void HangupRelay::run(HWND client) {
+  char byte = 0;
+  for (;;) {
+    ssize_t got = ::read(m_read_fd, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || m_stopping) return;
+    WinPostMsg(client, WM_REREADCONFIG, 0, 0);
+  }
+}
+
+}  // namespace chordlet_hook

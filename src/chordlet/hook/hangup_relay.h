@@ -1,0 +1,40 @@
+// Turns SIGHUP into WM_REREADCONFIG for the receiver's client window. The
+// signal handler only writes a byte into a pipe; a small thread reads it and
+// posts the message, so the window system is never called from the handler.
+#pragma once
+
+#include <os2/os2.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+namespace chordlet_hook {
+
+class HangupRelay {
+ public:
+  HangupRelay() = default;
+  ~HangupRelay() { stop(); }
+  HangupRelay(const HangupRelay&) = delete;
+  HangupRelay& operator=(const HangupRelay&) = delete;
+
+  bool start(HWND client);
+  // Removes the handler. A hang-up that arrives afterwards, in the middle of
+  // a re-read or at the end, is ignored rather than ending the process.
+  void stop();
+
+ private:
+  static void on_signal(int signal_number);
+  void run(HWND client);
+
+  static std::atomic<int> s_write_fd;
+  int m_read_fd = -1;
+  int m_write_fd = -1;
+  std::atomic<bool> m_stopping{false};
+  std::thread m_thread;
+  struct sigaction m_previous {};
+  bool m_running = false;
+};
+
+}  // namespace chordlet_hook

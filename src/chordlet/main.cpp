@@ -1,0 +1,75 @@
+// chordlet: the key-macro program. Reads no command line; its configuration
+// is chordlet.ini in the current directory.
+#include <os2/os2.h>
+#include <other.h>
+#include <stringlist.h>
+
+#include "errorbox.h"
+#include "mainwindow.h"
+#include "program.h"
+
+namespace {
+
+constexpr char kErrorCaption[] = "Error";
+constexpr char kNoClass[] = "Error while registering window class";
+constexpr char kNoWindow[] = "Error while creating window";
+constexpr char kNoMenu[] = "Error while querying window's menu";
+constexpr char kNoInit[] = "Error while initializing application";
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitNoAnchorBlock = 1,
+  kExitNoQueue = 2,
+  kExitNoClass = 3,
+  kExitNoWindow = 4,
+  // 5 is not used.
+  kExitNoMenu = 6,
+  kExitNoSettings = 7,
+};
+
+}  // namespace
+
+int main() {
+  SetStringListErrorBox(&StringListErrorBox);
+  ProgramState& program = g_program;
+  program.hab = WinInitialize(0);
+  if (program.hab == NULLHANDLE) {
+    BeepBeep(1);
+    return kExitNoAnchorBlock;
+  }
+  program.hmq = WinCreateMsgQueue(program.hab, 0);
+  if (program.hmq == NULLHANDLE) {
+    BeepBeep(2);
+    WinTerminate(program.hab);
+    return kExitNoQueue;
+  }
+  if (!WinRegisterClass(program.hab, kWindowClass, MainWindowProc, CS_SIZEREDRAW, 0)) {
+    BeepBeep(3);
+    ErrorBox(kErrorCaption, kNoClass);
+    return kExitNoClass;
+  }
+  ULONG createFlags = kFrameCreateFlags;
+  program.frame = WinCreateStdWindow(HWND_DESKTOP, WS_ANIMATE, &createFlags, kWindowClass, kWindowTitle, 0,
+                                     NULLHANDLE, kResourceId, &program.client);
+  if (program.frame == NULLHANDLE) {
+    ErrorBox(kErrorCaption, kNoWindow);
+    return kExitNoWindow;
+  }
+  program.menuBar = WinWindowFromID(program.frame, FID_MENU);
+  if (program.menuBar == NULLHANDLE) {
+    ErrorBox(kErrorCaption, kNoMenu);
+    WinDestroyMsgQueue(program.hmq);
+    WinTerminate(program.hab);
+    return kExitNoMenu;
+  }
+  if (ReadSettings() != 0) {
+    ErrorBox(kErrorCaption, kNoInit);
+    return kExitNoSettings;
+  }
+  QMSG qmsg{};
+  while (WinGetMsg(program.hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(program.hab, &qmsg);
+  RemoveSettings();
+  WinDestroyMsgQueue(program.hmq);
+  WinTerminate(program.hab);
+  return kExitOk;
+}

@@ -1,0 +1,3 @@
+#include "program.h"
+
+ProgramState g_program;
