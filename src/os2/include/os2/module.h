@@ -22,3 +22,16 @@ typedef struct OS2_RESOURCE_ENTRY {
 // Both tables end with an entry whose pfn (exports) or data (resources) is null.
 #define OS2_EXPORT_TABLE_SYMBOL "os2ExportTable"
 #define OS2_RESOURCE_TABLE_SYMBOL "os2ResourceTable"
+
+// Both tables cross the module boundary: their layout is fixed.
+#ifdef __cplusplus
+static_assert(offsetof(OS2_EXPORT_ENTRY, ordinal) == 0);
+static_assert(offsetof(OS2_EXPORT_ENTRY, name) == sizeof(void*));
+static_assert(offsetof(OS2_EXPORT_ENTRY, pfn) == 2 * sizeof(void*));
+static_assert(sizeof(OS2_EXPORT_ENTRY) == 3 * sizeof(void*));
+static_assert(offsetof(OS2_RESOURCE_ENTRY, type) == 0);
+static_assert(offsetof(OS2_RESOURCE_ENTRY, id) == 4);
+static_assert(offsetof(OS2_RESOURCE_ENTRY, data) == 8);
+static_assert(offsetof(OS2_RESOURCE_ENTRY, size) == 8 + sizeof(void*));
+static_assert(sizeof(OS2_RESOURCE_ENTRY) == 8 + 2 * sizeof(void*));
+#endif
