@@ -1,0 +1,65 @@
+// SIGTERM and SIGINT close the program's main frames through the window
+// system; a process without such a frame ends as the signal says.
+#include <gtest/gtest.h>
+
+#include <os2/pm.h>
+#include <os2/testing/memory_desktop.h>
+
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include "desktop_test_support.h"
+
+namespace {
+
+HSWITCH add_main_frame(HWND frame) {
+  SWCNTRL swctl{};
+  swctl.hwnd = frame;
+  std::strcpy(swctl.szSwtitle, "Main");
+  return WinAddSwitchEntry(&swctl);
+}
+
+class CloseSignals : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override { os2::testing::reset_switch_list(); }
+};
+
+#ifdef DESKTOP_TEST_PM_STAND_IN
+TEST_F(CloseSignals, PostCloseToTheMainFrames) {
+  desktop_test::forget_up_calls();
+  add_main_frame(0x1234);
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    const int before = desktop_test::close_posts();
+    ASSERT_EQ(std::raise(signal_number), 0);
+    EXPECT_TRUE(desktop_test::eventually([&] { return desktop_test::close_posts() == before + 1; }))
+        << signal_number;
+  }
+}
+#endif
+
+TEST_F(CloseSignals, WithoutMainFrameTheSignalEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        WinQuerySwitchList(NULLHANDLE, nullptr, 0);  // the desktop is there
+        std::raise(SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST_F(CloseSignals, AnIgnoredSignalStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGINT, SIG_IGN);
+        WinQuerySwitchList(NULLHANDLE, nullptr, 0);
+        std::raise(SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::exit(7);
+      },
+      testing::ExitedWithCode(7), "");
+}
+
+}  // namespace
