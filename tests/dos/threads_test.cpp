@@ -67,10 +67,12 @@ class ThreadsTest : public ::testing::Test {
 
 TEST_F(ThreadsTest, StackSizeAskedForIsHonoured) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_t reports = 0;
   for (ULONG asked : {ULONG{65535}, ULONG{200000}, ULONG{1u << 20}}) {
     TID tid = 0;
     ASSERT_EQ(DosCreateThread(&tid, report_stack, asked, CREATE_READY, asked), NO_ERROR);
-    ASSERT_TRUE(m_inbox.wait_for(m_inbox.params.size() + 1));
+    ASSERT_TRUE(m_inbox.wait_for(++reports));
+    std::lock_guard lock(m_inbox.mutex);
     size_t got = m_inbox.stack_sizes.back();
     EXPECT_GE(got, asked);
     if (!kSanitized) {
