@@ -25,7 +25,9 @@ bool is_object_id(std::string_view name) { return name.size() > 2 && name.front(
 // arguments) or any other file.
 std::optional<WorkplaceObject> object_at(const fs::path& path) {
   std::error_code error;
-  const fs::path absolute = fs::absolute(path, error).lexically_normal();
+  fs::path absolute = fs::absolute(path, error).lexically_normal();
+  // "docs/" and "docs" are one folder.
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
   if (error || !fs::exists(absolute, error)) return std::nullopt;
   if (fs::is_directory(absolute, error)) return WorkplaceObject{ObjectKind::folder, {absolute.string()}};
   if (is_executable_file(absolute)) return WorkplaceObject{ObjectKind::program, {absolute.string()}};
