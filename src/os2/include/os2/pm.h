@@ -143,9 +143,19 @@
 
 // Well-known window classes (WinCreateWindow with these names).
 #define WC_FRAME "#1"
+#define WC_BUTTON "#3"
 #define WC_MENU "#4"
 #define WC_STATIC "#5"
 #define WC_TITLEBAR "#9"
+
+// Control data of a frame made with WinCreateWindow(..., WC_FRAME, ...): the
+// FCF_* controls to build and where their resources are. Our own layout.
+typedef struct _FRAMECDATA {
+  ULONG cb;  // sizeof(FRAMECDATA)
+  ULONG flCreateFlags;
+  HMODULE hmodResources;  // NULLHANDLE: the program
+  ULONG idResources;
+} FRAMECDATA, *PFRAMECDATA;
 
 // ---------------------------------------------------------------- positions
 #define SWP_SIZE 0x0001
@@ -214,6 +224,9 @@
 #define DT_VCENTER 0x0400
 #define DT_BOTTOM 0x0800
 #define DT_ERASERECT 0x8000
+
+// A presentation space handle that is not (or no longer) valid.
+#define PMERR_INVALID_HPS 0x207F
 
 // ---------------------------------------------------------------- message boxes
 #define MB_OK 0x0000
