@@ -1,0 +1,76 @@
+// Running the built chordlet as a process: its environment, its keyboard
+// FIFO and its event log.
+#pragma once
+
+#include <os2/types.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace chordlet_test {
+
+// evdev key codes (linux/input-event-codes.h).
+inline constexpr uint16_t kEvEsc = 1;
+inline constexpr uint16_t kEvE = 18;
+inline constexpr uint16_t kEvD = 32;
+inline constexpr uint16_t kEvX = 45;
+inline constexpr uint16_t kEvLeftCtrl = 29;
+inline constexpr uint16_t kEvLeftAlt = 56;
+inline constexpr uint16_t kEvF1 = 59;
+inline constexpr uint16_t kEvLeftMeta = 125;
+
+struct LoggedBox {
+  std::string caption;
+  std::string text;
+  ULONG id = 0;
+  ULONG style = 0;
+};
+
+// The boxes of an OS2_EVENTLOG file, in order.
+std::vector<LoggedBox> ReadLoggedBoxes(const std::string& path);
+
+// One run of build/bin/chordlet in a folder.
+class ChordletProcess {
+ public:
+  // dir: working folder holding chordlet.ini, the FIFO "keyboard", the
+  // event log "events.log" and the record file "record.txt". runtimeDir:
+  // XDG_RUNTIME_DIR, shared by copies that should see each other.
+  ChordletProcess(const std::string& dir, const std::string& runtimeDir);
+  ~ChordletProcess();
+  ChordletProcess(const ChordletProcess&) = delete;
+  ChordletProcess& operator=(const ChordletProcess&) = delete;
+
+  void start();
+  // True once the program reads its keyboard (its hook is installed).
+  bool waitUntilReading(int timeoutMs = 10000);
+  void press(uint16_t code) { key(code, 1); }
+  void repeat(uint16_t code) { key(code, 2); }
+  void release(uint16_t code) { key(code, 0); }
+  void tap(uint16_t code) {
+    press(code);
+    release(code);
+  }
+  void signal(int signalNumber);
+  // The exit code, or -1 when the process did not end in time (then killed).
+  int waitForExit(int timeoutMs = 10000);
+  bool running();
+  pid_t pid() const { return m_pid; }
+
+  std::string file(const std::string& name) const { return m_dir + "/" + name; }
+  std::vector<LoggedBox> boxes() const { return ReadLoggedBoxes(file("events.log")); }
+  std::vector<std::string> records(std::size_t atLeast = 0, int timeoutMs = 0) const;
+  std::string errors() const;
+
+ private:
+  void key(uint16_t code, int32_t value);
+
+  std::string m_dir;
+  std::string m_runtimeDir;
+  pid_t m_pid = -1;  // negative once the process has been reaped
+  int m_exitStatus = 0;
+  int m_keyboard = -1;
+};
+
+}  // namespace chordlet_test

@@ -1,0 +1,387 @@
+// The built chordlet as a process: key chords through the keyboard FIFO,
+// the error boxes and exit codes of broken profiles, SIGTERM, SIGHUP and a
+// second copy.
+#include <gtest/gtest.h>
+#include <os2/os2.h>
+#include <signal.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "process_support.h"
+#include "support.h"
+
+namespace {
+
+using chordlet_test::BoxText;
+using chordlet_test::ChordletProcess;
+using chordlet_test::LoggedBox;
+using chordlet_test::ProfileWriter;
+using chordlet_test::SplitTabs;
+using namespace chordlet_test;
+
+const BoxText kFinalBox{"Error", "Error while initializing application"};
+
+std::vector<BoxText> TextsOf(const std::vector<LoggedBox>& boxes) {
+  std::vector<BoxText> texts;
+  for (const LoggedBox& box : boxes) texts.emplace_back(box.caption, BodyOf(box.text));
+  return texts;
+}
+
+// Every box is an error box, numbered from 111 on, with its error number.
+void ExpectErrorBoxes(const std::vector<LoggedBox>& boxes) {
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_EQ(boxes[i].id, 111 + i);
+    EXPECT_EQ(boxes[i].style, 16448u);
+    EXPECT_NE(boxes[i].text.find("\nError number is "), std::string::npos);
+  }
+}
+
+void WriteParameters(ProfileWriter& profile, LONG onKeyPress, LONG minimized = 0) {
+  profile.Long("PARAMETERS", "X", 30)
+      .Long("PARAMETERS", "Y", 40)
+      .Long("PARAMETERS", "XSIZE", 300)
+      .Long("PARAMETERS", "YSIZE", 150)
+      .Long("PARAMETERS", "MINIMIZED", minimized)
+      .Long("PARAMETERS", "HIDE", 0)
+      .Long("PARAMETERS", "ONKEYPRESS", onKeyPress);
+}
+
+// LWin declared; LWin&d and LWin alone bound to the recording action.
+void WriteChords(ProfileWriter& profile) {
+  profile.Long("MODIFIERS", "LWin", 0)
+      .Text("PLUGINS", "Record", "chdl_record,Record")
+      .Text("KEYS", "LWin&d", "Record('Desktop')")
+      .Text("KEYS", "LWin", "Record(\"lone\")");
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  std::string dir() const { return m_dir.path(); }
+  std::string profile() const { return m_dir.file("chordlet.ini"); }
+  TempDir m_dir;
+};
+
+std::vector<std::string> Arguments(const std::string& line) {
+  auto fields = SplitTabs(line);
+  return std::vector<std::string>(fields.begin() + 3, fields.end());
+}
+
+TEST_F(ProcessTest, ChordsFireAtTheReleaseInReleaseMode) {
+  { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 0); }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  chordlet.press(kEvLeftMeta);
+  chordlet.press(kEvD);
+  chordlet.release(kEvD);
+  auto records = chordlet.records(1, 5000);
+  ASSERT_EQ(records.size(), 1u);
+  auto fields = SplitTabs(records[0]);
+  EXPECT_EQ(fields[0], "Record");
+  EXPECT_EQ(fields[1], "1");
+  EXPECT_NE(fields[2], std::to_string(chordlet.pid()));  // a thread of its own
+  EXPECT_EQ(Arguments(records[0]), std::vector<std::string>{"Desktop"});
+  chordlet.release(kEvLeftMeta);  // not alone: the lone macro does not run
+  chordlet.tap(kEvLeftMeta);
+  records = chordlet.records(2, 5000);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(Arguments(records[1]), std::vector<std::string>{"lone"});
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty());
+  EXPECT_EQ(chordlet.records().size(), 2u);
+}
+
+TEST_F(ProcessTest, ChordsFireAtThePressInPressMode) {
+  { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 1); }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  chordlet.press(kEvLeftMeta);
+  chordlet.press(kEvD);
+  auto records = chordlet.records(1, 5000);  // before any release
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(Arguments(records[0]), std::vector<std::string>{"Desktop"});
+  chordlet.repeat(kEvD);
+  chordlet.release(kEvD);
+  chordlet.release(kEvLeftMeta);
+  chordlet.press(kEvLeftMeta);  // remembered, runs only at its lone release
+  chordlet.release(kEvLeftMeta);
+  records = chordlet.records(2, 5000);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(Arguments(records[1]), std::vector<std::string>{"lone"});
+  chordlet.signal(SIGINT);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_EQ(chordlet.records().size(), 2u);
+}
+
+struct BrokenProfile {
+  const char* label;
+  std::function<void(const std::string& profile)> write;
+  std::vector<BoxText> boxes;  // before the final "Error while initializing application"
+};
+
+TEST_F(ProcessTest, BrokenProfilesEndWithTheirBoxesAndExitCode7) {
+  const std::vector<BrokenProfile> cases = {
+      {"no profile: no PLUGINS", [](const std::string&) {}, {{"Can't initialize", "Can't initialize plugins"}}},
+      {"profile is a folder",
+       [](const std::string& path) { std::filesystem::create_directory(path); },
+       {{"Error opening ini file", "Can't open chordlet.ini"}, {"Can't initialize", "Can't open profile"}}},
+      {"profile is not a profile",
+       [](const std::string& path) { std::ofstream(path) << "not a profile at all, just some text\n"; },
+       {{"Error opening ini file", "Can't open chordlet.ini"}, {"Can't initialize", "Can't open profile"}}},
+      {"modifier without a scan code",
+       [](const std::string& path) { ProfileWriter(path).Long("MODIFIERS", "Win", 0); },
+       {{"Error initializing modifiers", "Can't add modifier [Win] with Scancode 0"},
+        {"Can't initialize", "Can't initialize modifiers"}}},
+      {"plug-in library missing",
+       [](const std::string& path) { ProfileWriter(path).Text("PLUGINS", "Act", "nowhere,Record"); },
+       {{"Can't load plugin dll", "Can't load module [nowhere]. Error 2 while loading [nowhere]"},
+        {"Error loading plugin", "Can't get dll module handle"},
+        {"Error initializing plugins", "Can't add new plugin [Act], dll [nowhere], entry [Record]"},
+        {"Can't initialize", "Can't initialize plugins"}}},
+      {"plug-in entry missing",
+       [](const std::string& path) { ProfileWriter(path).Text("PLUGINS", "Act", "chdl_record,Nothing"); },
+       {{"Entry not found in dll", "Nothing"},
+        {"Error initializing plugins", "Can't add new plugin [Act], dll [chdl_record], entry [Nothing]"},
+        {"Can't initialize", "Can't initialize plugins"}}},
+      {"plug-in without a comma",
+       [](const std::string& path) { ProfileWriter(path).Text("PLUGINS", "Act", "chdl_record"); },
+       {{"Error initializing plugins", "Can't add plugin [Act]. No comma in description [chdl_record] found"},
+        {"Can't initialize", "Can't initialize plugins"}}},
+      {"no KEYS",
+       [](const std::string& path) { ProfileWriter(path).Text("PLUGINS", "Act", "chdl_record,Record"); },
+       {{"Can't initialize keylist", "No keyboard combinations found\nwhile scanning KEYS section"},
+        {"Can't initialize", "Can't initialize events"}}},
+      {"undefined action",
+       [](const std::string& path) {
+         ProfileWriter(path).Text("PLUGINS", "Act", "chdl_record,Record").Text("KEYS", "F1", "Nope()");
+       },
+       {{"Error initializing keylist", "Error while reading key definition [F1]\nUndefined function [Nope] called"},
+        {"Can't initialize", "Can't initialize events"}}},
+      {"undeclared modifier",
+       [](const std::string& path) {
+         ProfileWriter(path).Text("PLUGINS", "Act", "chdl_record,Record").Text("KEYS", "Menu&F1", "Act()");
+       },
+       {{"Error reading events", "Can't add event : Modifier [Menu] not found"},
+        {"Can't initialize", "Can't initialize events"}}},
+      {"unquoted argument",
+       [](const std::string& path) {
+         ProfileWriter(path).Text("PLUGINS", "Act", "chdl_record,Record").Text("KEYS", "F1", "Act('a', b)");
+       },
+       {{"Error initializing keylist",
+         "Error while reading key definition [F1]\nCan't parse parameters ['a', b] of function [Act]\n"
+         "Invalid string parameter 1 [b]"},
+        {"Can't initialize", "Can't initialize events"}}},
+  };
+  for (const BrokenProfile& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir folder;
+    c.write(folder.file("chordlet.ini"));
+    ChordletProcess chordlet(folder.path(), folder.path());
+    chordlet.start();
+    EXPECT_EQ(chordlet.waitForExit(), 7) << chordlet.errors();
+    std::vector<BoxText> expected = c.boxes;
+    expected.push_back(kFinalBox);
+    auto boxes = chordlet.boxes();
+    EXPECT_EQ(TextsOf(boxes), expected);
+    ExpectErrorBoxes(boxes);
+  }
+}
+
+TEST_F(ProcessTest, MissingParametersGiveSevenBoxesAndTheProgramRuns) {
+  { ProfileWriter p(profile()); WriteChords(p); p.Bytes("MODIFIERS", "RWin", {0x7F, 0}); }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  std::vector<BoxText> expected = {
+      {"Error while querying key", "Can't query value for key [RWin] in section [MODIFIERS]"}};
+  for (const char* key : {"X", "Y", "XSIZE", "YSIZE", "MINIMIZED", "HIDE", "ONKEYPRESS"}) {
+    expected.emplace_back("Error while querying key",
+                          std::string("Can't query value for key [") + key + "] in section [PARAMETERS]");
+  }
+  auto boxes = chordlet.boxes();
+  EXPECT_EQ(TextsOf(boxes), expected);
+  ExpectErrorBoxes(boxes);
+  chordlet.tap(kEvLeftMeta);
+  EXPECT_EQ(chordlet.records(1, 5000).size(), 1u);
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  // The end wrote the defaults.
+  HINI hini = PrfOpenProfile(NULLHANDLE, profile().c_str());
+  std::map<std::string, LONG> expectedValues = {{"X", 100},       {"Y", 200},    {"XSIZE", 200},     {"YSIZE", 100},
+                                                {"MINIMIZED", 0}, {"HIDE", 0},   {"ONKEYPRESS", 0}};
+  for (const auto& [key, value] : expectedValues) {
+    EXPECT_EQ(PrfQueryProfileInt(hini, "PARAMETERS", key.c_str(), -99), -99) << "stored as binary, not text";
+    LONG stored = -1;
+    ULONG size = sizeof stored;
+    EXPECT_TRUE(PrfQueryProfileData(hini, "PARAMETERS", key.c_str(), &stored, &size)) << key;
+    EXPECT_EQ(stored, value) << key;
+  }
+  PrfCloseProfile(hini);
+}
+
+// Every section but PARAMETERS, key by key, as raw bytes.
+std::map<std::string, std::vector<char>> Snapshot(const std::string& path) {
+  std::map<std::string, std::vector<char>> values;
+  HINI hini = PrfOpenProfile(NULLHANDLE, path.c_str());
+  ULONG size = 0;
+  PrfQueryProfileSize(hini, nullptr, nullptr, &size);
+  std::vector<char> apps(size + 1);
+  PrfQueryProfileData(hini, nullptr, nullptr, apps.data(), &size);
+  for (const char* app = apps.data(); *app != '\0'; app += std::strlen(app) + 1) {
+    if (std::string(app) == "PARAMETERS") continue;
+    ULONG keysSize = 0;
+    PrfQueryProfileSize(hini, app, nullptr, &keysSize);
+    std::vector<char> keys(keysSize + 1);
+    PrfQueryProfileData(hini, app, nullptr, keys.data(), &keysSize);
+    for (const char* key = keys.data(); *key != '\0'; key += std::strlen(key) + 1) {
+      ULONG valueSize = 0;
+      PrfQueryProfileSize(hini, app, key, &valueSize);
+      std::vector<char> value(valueSize);
+      PrfQueryProfileData(hini, app, key, value.data(), &valueSize);
+      values[std::string(app) + "/" + key] = value;
+    }
+  }
+  PrfCloseProfile(hini);
+  return values;
+}
+
+LONG StoredLong(const std::string& path, const char* key) {
+  HINI hini = PrfOpenProfile(NULLHANDLE, path.c_str());
+  LONG value = -12345;
+  ULONG size = sizeof value;
+  PrfQueryProfileData(hini, "PARAMETERS", key, &value, &size);
+  PrfCloseProfile(hini);
+  return value;
+}
+
+TEST_F(ProcessTest, SigtermEndsWithZeroAndWritesOnlyParameters) {
+  {
+    ProfileWriter p(profile());
+    WriteChords(p);
+    WriteParameters(p, 1);
+    p.Bytes("OTHER", "binary", {0, 1, 2, 255, 0}).Text("OTHER", "text", "keep me").Bytes("OTHER", "empty", {});
+  }
+  const auto before = Snapshot(profile());
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty());
+  EXPECT_EQ(Snapshot(profile()), before);
+  EXPECT_EQ(StoredLong(profile(), "X"), 30);
+  EXPECT_EQ(StoredLong(profile(), "Y"), 40);
+  EXPECT_EQ(StoredLong(profile(), "XSIZE"), 300);
+  EXPECT_EQ(StoredLong(profile(), "YSIZE"), 150);
+  EXPECT_EQ(StoredLong(profile(), "MINIMIZED"), 0);
+  EXPECT_EQ(StoredLong(profile(), "ONKEYPRESS"), 1);
+}
+
+TEST_F(ProcessTest, AMinimisedWindowKeepsItsEarlierPlace) {
+  { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 0, 1); }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_EQ(StoredLong(profile(), "MINIMIZED"), 1);
+  EXPECT_EQ(StoredLong(profile(), "X"), 30);
+  EXPECT_EQ(StoredLong(profile(), "XSIZE"), 300);
+}
+
+TEST_F(ProcessTest, SighupReReadsTheProfile) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
+  }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  chordlet.tap(kEvF1);
+  ASSERT_EQ(chordlet.records(1, 5000).size(), 1u);
+  for (const char* next : {"two", "three"}) {
+    { ProfileWriter(profile()).Text("KEYS", "F1", std::string("Record('") + next + "')"); }
+    chordlet.signal(SIGHUP);
+    bool seen = false;
+    for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
+      std::size_t count = chordlet.records().size();
+      chordlet.tap(kEvF1);
+      auto records = chordlet.records(count + 1, 5000);
+      ASSERT_EQ(records.size(), count + 1);
+      seen = Arguments(records.back()) == std::vector<std::string>{next};
+    }
+    EXPECT_TRUE(seen) << next;
+    EXPECT_TRUE(chordlet.running());
+  }
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+TEST_F(ProcessTest, ASecondCopyIsRefusedAndTheFirstKeepsWorking) {
+  { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 1); }
+  ChordletProcess first(dir(), dir());
+  first.start();
+  ASSERT_TRUE(first.waitUntilReading()) << first.errors();
+
+  TempDir other;
+  { ProfileWriter p(other.file("chordlet.ini")); WriteChords(p); WriteParameters(p, 1); }
+  ChordletProcess second(other.path(), dir());
+  second.start();
+  EXPECT_EQ(second.waitForExit(), 7);
+  auto boxes = second.boxes();
+  EXPECT_EQ(TextsOf(boxes), (std::vector<BoxText>{{"Error loading", "Already running"},
+                                                  {"Can't initialize", "Can't register hook"},
+                                                  kFinalBox}));
+  ExpectErrorBoxes(boxes);
+
+  first.press(kEvLeftMeta);
+  first.press(kEvD);
+  ASSERT_EQ(first.records(1, 5000).size(), 1u);
+  first.release(kEvD);
+  first.release(kEvLeftMeta);
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.waitForExit(), 0);
+  EXPECT_TRUE(first.boxes().empty());
+}
+
+TEST_F(ProcessTest, ACopyThatDiedDoesNotBlockTheNextStart) {
+  { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 1); }
+  {
+    ChordletProcess crashed(dir(), dir());
+    crashed.start();
+    ASSERT_TRUE(crashed.waitUntilReading()) << crashed.errors();
+    crashed.signal(SIGKILL);
+    EXPECT_EQ(crashed.waitForExit(), 128 + SIGKILL);
+  }
+  std::filesystem::remove(m_dir.file("events.log"));
+  ChordletProcess next(dir(), dir());
+  next.start();
+  ASSERT_TRUE(next.waitUntilReading()) << next.errors();
+  next.signal(SIGTERM);
+  EXPECT_EQ(next.waitForExit(), 0);
+  EXPECT_TRUE(next.boxes().empty());
+}
+
+TEST_F(ProcessTest, AltXEndsTheProgram) {
+  { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 0); }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  chordlet.press(kEvLeftAlt);
+  chordlet.tap(kEvX);
+  chordlet.release(kEvLeftAlt);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_EQ(StoredLong(profile(), "X"), 30);
+}
+
+}  // namespace
