@@ -13,13 +13,6 @@
 
 namespace {
 
-HSWITCH add_main_frame(HWND frame) {
-  SWCNTRL swctl{};
-  swctl.hwnd = frame;
-  std::strcpy(swctl.szSwtitle, "Main");
-  return WinAddSwitchEntry(&swctl);
-}
-
 class CloseSignals : public testing::Test {
  protected:
   static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -27,6 +20,14 @@ class CloseSignals : public testing::Test {
 };
 
 #ifdef DESKTOP_TEST_PM_STAND_IN
+// With the window system, desktop_window_system_test closes a real frame.
+HSWITCH add_main_frame(HWND frame) {
+  SWCNTRL swctl{};
+  swctl.hwnd = frame;
+  std::strcpy(swctl.szSwtitle, "Main");
+  return WinAddSwitchEntry(&swctl);
+}
+
 TEST_F(CloseSignals, PostCloseToTheMainFrames) {
   desktop_test::forget_up_calls();
   add_main_frame(0x1234);
