@@ -23,11 +23,16 @@ typedef LONG (*CHDL_ACTION)(LONG argc, char** argv);
 // Declares an exported function of a module with C linkage and plain name.
 #define CHDL_ENTRY(name) CHDL_EXTERN_C OS2_MODULE_API LONG name(LONG argc, char** argv)
 
-// Builds the module's export table:
-//   CHDL_EXPORT_TABLE(CHDL_EXPORT(1, SwitchTo), CHDL_EXPORT(2, WindowList))
+// Builds the module's export table (once per module, at namespace scope):
+//   CHDL_EXPORT_TABLE(CHDL_EXPORT(1, SwitchTo), CHDL_EXPORT(2, WindowList));
 // CHDL_EXPORT_AS names an entry whose exported name is not a C identifier.
+// The table is private to the module; the layer reaches it only through the
+// module's own os2QueryExportTable (see os2/module.h).
 #define CHDL_EXPORT(ordinal, function) {(ordinal), #function, (PFN)(void*)(function)}
 #define CHDL_EXPORT_AS(ordinal, name, function) {(ordinal), (name), (PFN)(void*)(function)}
-#define CHDL_EXPORT_TABLE(...)                                                        \
-  CHDL_EXTERN_C OS2_MODULE_API const OS2_EXPORT_ENTRY os2ExportTable[] = {__VA_ARGS__, \
-                                                                          {0u, nullptr, nullptr}}
+#define CHDL_EXPORT_TABLE(...)                                                                   \
+  static const OS2_EXPORT_ENTRY chdl_export_table_[] = {__VA_ARGS__, {0u, nullptr, nullptr}};   \
+  CHDL_EXTERN_C OS2_MODULE_API const OS2_EXPORT_ENTRY* os2QueryExportTable(void) {               \
+    return chdl_export_table_;                                                                   \
+  }                                                                                              \
+  static_assert(sizeof(chdl_export_table_) > sizeof(OS2_EXPORT_ENTRY), "an empty export table")

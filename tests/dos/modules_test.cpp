@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProcCase{"name_case_matters", 0, "record", ERROR_PROC_NOT_FOUND, ""},
                       ProcCase{"printf", 0, "printf", ERROR_PROC_NOT_FOUND, ""},
                       ProcCase{"dlopen", 0, "dlopen", ERROR_PROC_NOT_FOUND, ""},
-                      ProcCase{"table_symbol", 0, "os2ExportTable", ERROR_PROC_NOT_FOUND, ""},
+                      ProcCase{"table_symbol", 0, "os2QueryExportTable", ERROR_PROC_NOT_FOUND, ""},
                       ProcCase{"DosLoadModule", 0, "DosLoadModule", ERROR_PROC_NOT_FOUND, ""},
                       ProcCase{"empty_name", 0, "", ERROR_PROC_NOT_FOUND, ""},
                       ProcCase{"no_name_no_ordinal", 0, nullptr, ERROR_INVALID_NAME, ""},
@@ -300,7 +300,7 @@ TEST_F(ModulesTest, ModuleWithoutExportTableCannotBeBound) {
   // which has a table naming TabledEntry and Record; none of it is reachable.
   HMODULE handle = load("chdl_noexports");
   PFN function = nullptr;
-  for (const char* name : {"Record", "TabledEntry", "os2ExportTable"}) {
+  for (const char* name : {"Record", "TabledEntry", "os2QueryExportTable"}) {
     EXPECT_EQ(DosQueryProcAddr(handle, 0, name, &function), ERROR_PROC_NOT_FOUND) << name;
   }
   EXPECT_EQ(DosQueryProcAddr(handle, 1, nullptr, &function), ERROR_INVALID_ORDINAL);

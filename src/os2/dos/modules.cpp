@@ -108,8 +108,8 @@ APIRET load_module(PSZ fail_name, ULONG fail_size, std::string_view name, HMODUL
   module.name_key = lower_case(file_name_of(resolved.path));
   module.device = info.st_dev;
   module.inode = info.st_ino;
-  module.exports = static_cast<const OS2_EXPORT_ENTRY*>(own_table(library, OS2_EXPORT_TABLE_SYMBOL));
-  module.resources = static_cast<const OS2_RESOURCE_ENTRY*>(own_table(library, OS2_RESOURCE_TABLE_SYMBOL));
+  module.exports = own_export_table(library);
+  module.resources = own_resource_table(library);
 
   void* duplicate = nullptr;
   handle = registry.add(std::move(module), duplicate);

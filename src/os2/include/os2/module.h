@@ -20,8 +20,16 @@ typedef struct OS2_RESOURCE_ENTRY {
 } OS2_RESOURCE_ENTRY;
 
 // Both tables end with an entry whose pfn (exports) or data (resources) is null.
-#define OS2_EXPORT_TABLE_SYMBOL "os2ExportTable"
-#define OS2_RESOURCE_TABLE_SYMBOL "os2ResourceTable"
+//
+// A module hands its tables out through two exported functions, not as
+// exported data: every program and module defines the same names, and
+// exported data of one name in several objects is an ODR violation that
+// AddressSanitizer rightly refuses. The tables themselves stay private.
+// CHDL_EXPORT_TABLE (chdl.h) and os2_embed_resources (CMake) define them.
+typedef const OS2_EXPORT_ENTRY* (*OS2_EXPORT_TABLE_FN)(void);
+typedef const OS2_RESOURCE_ENTRY* (*OS2_RESOURCE_TABLE_FN)(void);
+#define OS2_EXPORT_TABLE_SYMBOL "os2QueryExportTable"
+#define OS2_RESOURCE_TABLE_SYMBOL "os2QueryResourceTable"
 
 // Both tables cross the module boundary: their layout is fixed.
 #ifdef __cplusplus
