@@ -4,6 +4,7 @@
 #include <os2/pm.h>
 #include <os2/wp.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "object_test_support.h"
@@ -234,6 +235,7 @@ class RealOpenerTest : public ObjectsTest {
     int count = 0;
     DIR* proc = ::opendir("/proc");
     while (const dirent* entry = ::readdir(proc)) {
+      if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
       std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
       std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
       const size_t close = text.rfind(')');
