@@ -37,6 +37,7 @@ class Actprobe : public ::testing::Test {
     ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_TASKLIST;
     hwndMain = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, kClassName, kCreateTitle, 0, NULLHANDLE, 0, &hwndClient);
     ASSERT_NE(hwndMain, NULLHANDLE);
+    WinSetWindowPos(hwndMain, NULLHANDLE, 0, 0, 300, 200, SWP_SIZE);
   }
   static void TearDownTestSuite() {
     WinDestroyWindow(hwndMain);
