@@ -16,6 +16,12 @@ namespace {
 constexpr int kKeys = 10000;
 constexpr int kKeysPerSection = 100;
 
+std::string numbered(const char* prefix, int n) {
+  std::string text(prefix);
+  text += std::to_string(n);
+  return text;
+}
+
 class ProfileFile {
  public:
   ProfileFile() {
@@ -25,9 +31,9 @@ class ProfileFile {
     HINI hini = PrfOpenProfile(NULLHANDLE, m_path.c_str());
     os2_prf_begin_batch(hini);
     for (int i = 0; i < kKeys; ++i) {
-      const std::string app = "SECTION" + std::to_string(i / kKeysPerSection);
-      const std::string key = "key" + std::to_string(i);
-      const std::string value = "value of key " + std::to_string(i);
+      const std::string app = numbered("SECTION", i / kKeysPerSection);
+      const std::string key = numbered("key", i);
+      const std::string value = numbered("value of key ", i);
       PrfWriteProfileString(hini, app.c_str(), key.c_str(), value.c_str());
     }
     os2_prf_end_batch(hini, TRUE);

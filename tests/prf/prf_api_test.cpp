@@ -274,6 +274,13 @@ TEST_F(PrfApi, StaleAndUnknownHandlesAreRefused) {
   }
 }
 
+TEST_F(PrfApi, FifoIsRefusedWithoutWaiting) {
+  const std::string path = m_dir.file("fifo.ini");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(PrfOpenProfile(0, path.c_str()), NULLHANDLE);
+  EXPECT_EQ(last_error(), ULONG{PMERR_OPENING_INI_FILE});
+}
+
 TEST_F(PrfApi, ZeroByteFileIsCorruptAndKept) {
   const std::string path = m_dir.file("zero.ini");
   write_file(path, {});
@@ -306,7 +313,7 @@ TEST_F(PrfApi, BatchWritesLandTogether) {
   ASSERT_TRUE(os2_prf_begin_batch(m_hini));
   ASSERT_TRUE(PrfWriteProfileData(m_hini, nullptr, nullptr, nullptr, 0));
   for (int i = 0; i < 100; ++i)
-    ASSERT_TRUE(PrfWriteProfileString(m_hini, "Batch", ("k" + std::to_string(i)).c_str(), "v"));
+    ASSERT_TRUE(PrfWriteProfileString(m_hini, "Batch", numbered("k", i).c_str(), "v"));
   // Reads through the handle see the batch; the file does not yet.
   EXPECT_EQ(list_of(nullptr), std::string("Batch\0\0", 7));
   EXPECT_EQ(read_file(m_path), before);

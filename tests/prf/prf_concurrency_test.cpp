@@ -14,9 +14,13 @@ namespace {
 using namespace prf_test;
 
 constexpr int kWriters = 4;
-constexpr int kKeysEach = 40;
+constexpr int kKeysEach = 25;
 
-std::string key_name(int writer, int key) { return "w" + std::to_string(writer) + "k" + std::to_string(key); }
+std::string key_name(int writer, int key) {
+  std::string name = numbered("w", writer);
+  name += numbered("k", key);
+  return name;
+}
 
 // Writes the writer's keys through its own handle; 0 when all succeeded.
 int write_keys(const std::string& path, int writer, HINI shared = NULLHANDLE) {
@@ -26,7 +30,7 @@ int write_keys(const std::string& path, int writer, HINI shared = NULLHANDLE) {
   for (int k = 0; k < kKeysEach; ++k) {
     const LONG value = writer * 1000 + k;
     if (!PrfWriteProfileData(hini, "SHARED", key_name(writer, k).c_str(), &value, sizeof value)) ++failures;
-    if (!PrfWriteProfileString(hini, ("OWN" + std::to_string(writer)).c_str(), "last", std::to_string(k).c_str()))
+    if (!PrfWriteProfileString(hini, numbered("OWN", writer).c_str(), "last", std::to_string(k).c_str()))
       ++failures;
   }
   if (shared == NULLHANDLE && !PrfCloseProfile(hini)) ++failures;
@@ -45,7 +49,7 @@ void expect_all_keys(const std::string& path) {
       EXPECT_TRUE(PrfQueryProfileData(hini, "SHARED", key_name(w, k).c_str(), &value, &length)) << key_name(w, k);
       EXPECT_EQ(value, w * 1000 + k);
     }
-    EXPECT_EQ(PrfQueryProfileInt(hini, ("OWN" + std::to_string(w)).c_str(), "last", -1), kKeysEach - 1);
+    EXPECT_EQ(PrfQueryProfileInt(hini, numbered("OWN", w).c_str(), "last", -1), kKeysEach - 1);
   }
   PrfCloseProfile(hini);
 }

@@ -114,14 +114,16 @@ void expect_refused(const std::string& path, const Bytes& image, const std::stri
 }
 
 TEST_F(PrfFormat, EveryTruncationIsRefused) {
-  const Bytes original = ImageBuilder::build(sample_apps());
+  // Small values keep the number of cuts down; every record kind is still there.
+  const Bytes original = ImageBuilder::build({{"UCMSamp", {{"CmdTemplate", {1, 2, 3}}, {"Empty", {}}}},
+                                              {"PARAMETERS", {{"X", {100, 0, 0, 0}}}}});
   for (std::size_t length = 0; length < original.size(); ++length) {
     Bytes cut(original.begin(), original.begin() + static_cast<long>(length));
-    expect_refused(m_path, cut, "cut at " + std::to_string(length));
+    expect_refused(m_path, cut, numbered("cut at ", length));
     // Also with the header's size field agreeing, so the record checks must catch it.
     if (length >= 12) {
       ImageBuilder::put32(cut, 8, length);
-      expect_refused(m_path, cut, "cut with matching size at " + std::to_string(length));
+      expect_refused(m_path, cut, numbered("cut with matching size at ", length));
     }
   }
 }

@@ -59,6 +59,13 @@ inline void write_file(const std::string& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// prefix followed by n; built by appending (GCC 12 misreports "lit" + string).
+inline std::string numbered(const char* prefix, std::size_t n) {
+  std::string text(prefix);
+  text += std::to_string(n);
+  return text;
+}
+
 inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // Error number (low word) of the thread's last PM error; resets it.

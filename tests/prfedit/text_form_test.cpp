@@ -20,7 +20,7 @@ TEST(TextForm, ValuesTakeTheirNaturalForm) {
       {bytes(std::string("DesktopMenu()\0", 14)), "\"DesktopMenu()\""},
       {bytes(std::string("\0", 1)), "\"\""},
       {bytes(std::string("UP\0", 3)), "\"UP\""},
-      {bytes(std::string("say \"hi\" \\ \t\n\r\x84\0", 17)), "\"say \\\"hi\\\" \\\\ \\t\\n\\r\\x84\""},
+      {bytes(std::string("say \"hi\" \\ \t\n\r\x84\0", 16)), "\"say \\\"hi\\\" \\\\ \\t\\n\\r\\x84\""},
       {{126, 0, 0, 0}, "int 126"},
       {{0xFF, 0xFF, 0xFF, 0xFF}, "int -1"},
       {bytes("abcd"), "int 1684234849"},  // 4 bytes without NUL

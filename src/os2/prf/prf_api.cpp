@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "common/last_error.h"
@@ -77,23 +78,34 @@ Bytes key_list(const ProfileApp& app) {
 }
 
 // What a query names: the application list, the key list of one application,
-// or one value. found is false when the application or key is missing.
+// or one value (not copied). found is false when the application or key is
+// missing.
 struct QueryTarget {
   bool found = false;
   bool is_list = false;
-  Bytes bytes;
+  Bytes list;
+  std::span<const std::uint8_t> value;
+
+  std::span<const std::uint8_t> bytes() const { return is_list ? std::span<const std::uint8_t>(list) : value; }
 };
 
 QueryTarget query_target(const ProfileModel& model, PCSZ app, PCSZ key) {
   QueryTarget target;
   if (app == nullptr) {
-    target = {true, true, app_list(model)};
+    target.list = app_list(model);
   } else if (const ProfileApp* found = model.find_app(app); found == nullptr) {
+    return target;
   } else if (key == nullptr) {
-    target = {true, true, key_list(*found)};
+    target.list = key_list(*found);
   } else if (const ProfileKey* value = found->find_key(key); value != nullptr) {
-    target = {true, false, value->value};
+    target.found = true;
+    target.value = value->value;
+    return target;
+  } else {
+    return target;
   }
+  target.found = true;
+  target.is_list = true;
   return target;
 }
 
@@ -101,7 +113,7 @@ ULONG to_ulong(std::size_t size) { return static_cast<ULONG>(std::min<std::size_
 
 // A string to hand out: the stored bytes up to the first NUL, or all of them
 // when the value has none.
-std::string_view stored_string(const Bytes& value) {
+std::string_view stored_string(std::span<const std::uint8_t> value) {
   const auto* text = reinterpret_cast<const char*>(value.data());
   const auto end = std::find(value.begin(), value.end(), std::uint8_t{0});
   return {text, static_cast<std::size_t>(end - value.begin())};
@@ -169,7 +181,7 @@ BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pulReqLen) 
       QueryTarget target = query_target(model, pszApp, pszKey);
       if (!target.found) return fail(PMERR_NOT_IN_IDX, BOOL{FALSE});
       // For a list this is the buffer needed, final NUL included.
-      *pulReqLen = to_ulong(target.bytes.size());
+      *pulReqLen = to_ulong(target.bytes().size());
       return TRUE;
     });
   });
@@ -185,9 +197,9 @@ BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer, PUL
     return profile->read([&](const ProfileModel& model) -> BOOL {
       QueryTarget target = query_target(model, pszApp, pszKey);
       if (!target.found) return fail(PMERR_NOT_IN_IDX, BOOL{FALSE});
-      const std::size_t copied = std::min<std::size_t>(room, target.bytes.size());
-      if (copied != 0) std::memcpy(pBuffer, target.bytes.data(), copied);
-      if (copied < target.bytes.size()) {
+      const std::size_t copied = std::min<std::size_t>(room, target.bytes().size());
+      if (copied != 0) std::memcpy(pBuffer, target.bytes().data(), copied);
+      if (copied < target.bytes().size()) {
         // Cut: the caller gets what fits and a failure, never a silent prefix.
         *pulBuffLen = to_ulong(copied);
         return fail(PMERR_BUFFER_TOO_SMALL, BOOL{FALSE});
@@ -209,12 +221,12 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
     return profile->read([&](const ProfileModel& model) -> ULONG {
       QueryTarget target = query_target(model, pszApp, pszKey);
       if (target.found && target.is_list) {
-        const std::size_t copied = std::min<std::size_t>(cchBufferMax, target.bytes.size());
-        std::memcpy(buffer, target.bytes.data(), copied);
-        if (copied < target.bytes.size()) return fail(PMERR_BUFFER_TOO_SMALL, to_ulong(copied));
+        const std::size_t copied = std::min<std::size_t>(cchBufferMax, target.bytes().size());
+        std::memcpy(buffer, target.bytes().data(), copied);
+        if (copied < target.bytes().size()) return fail(PMERR_BUFFER_TOO_SMALL, to_ulong(copied));
         return to_ulong(copied - 1);
       }
-      if (target.found) return copy_string(stored_string(target.bytes), buffer, cchBufferMax);
+      if (target.found) return copy_string(stored_string(target.bytes()), buffer, cchBufferMax);
       if (pszDefault == nullptr) return fail(PMERR_NOT_IN_IDX, ULONG{0});
       return copy_string(pszDefault, buffer, cchBufferMax);
     });

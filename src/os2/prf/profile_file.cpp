@@ -17,6 +17,9 @@ namespace {
 // The rename dance can lose a race only to another writer that completed;
 // this bounds the retries in case something keeps replacing the file.
 constexpr int kLockAttempts = 1000;
+// Non-blocking so that a FIFO put where a profile should be cannot hang the
+// open; it is then refused as not a regular file.
+constexpr int kOpenForReading = O_RDONLY | O_NONBLOCK;
 
 FileIdentity identity_of(const struct stat& st) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
@@ -110,7 +113,7 @@ FileResult write_temporary(const std::string& path, const Bytes& image, mode_t m
 }  // namespace
 
 FileResult read_profile_file(const std::string& path, Bytes& image, FileIdentity& identity) {
-  FileDescriptor fd(open_retrying(path.c_str(), O_RDONLY));
+  FileDescriptor fd(open_retrying(path.c_str(), kOpenForReading));
   if (fd.get() < 0) return errno == ENOENT ? FileResult::missing : FileResult::io_error;
   return read_fd(fd.get(), image, identity);
 }
@@ -143,10 +146,10 @@ LockedProfileFile::~LockedProfileFile() {
   if (m_fd >= 0) ::close(m_fd);  // closing drops the lock
 }
 
-FileResult LockedProfileFile::lock(const std::string& path, Bytes& image) {
+FileResult LockedProfileFile::lock(const std::string& path, FileIdentity& identity) {
   m_path = path;
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    FileDescriptor fd(open_retrying(path.c_str(), O_RDONLY));
+    FileDescriptor fd(open_retrying(path.c_str(), kOpenForReading));
     if (fd.get() < 0) return errno == ENOENT ? FileResult::missing : FileResult::io_error;
     int locked;
     do locked = ::flock(fd.get(), LOCK_EX);
@@ -161,15 +164,20 @@ FileResult LockedProfileFile::lock(const std::string& path, Bytes& image) {
       return FileResult::io_error;
     }
     if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) continue;  // replaced meanwhile
+    if (!S_ISREG(held.st_mode)) return FileResult::not_regular;
 
-    FileIdentity identity;
-    FileResult result = read_fd(fd.get(), image, identity);
-    if (result != FileResult::ok) return result;
+    identity = identity_of(held);
     m_mode = held.st_mode & 07777;
     m_fd = fd.release();
     return FileResult::ok;
   }
   return FileResult::io_error;
+}
+
+FileResult LockedProfileFile::read(Bytes& image) {
+  if (m_fd < 0) return FileResult::io_error;
+  FileIdentity identity;
+  return read_fd(m_fd, image, identity);
 }
 
 FileResult LockedProfileFile::replace(const Bytes& image, FileIdentity& identity) {

@@ -46,8 +46,9 @@ class LockedProfileFile {
   LockedProfileFile(const LockedProfileFile&) = delete;
   LockedProfileFile& operator=(const LockedProfileFile&) = delete;
 
-  // Locks the file that path names now and reads it.
-  FileResult lock(const std::string& path, Bytes& image);
+  // Locks the file that path names now; identity tells which version it is.
+  FileResult lock(const std::string& path, FileIdentity& identity);
+  FileResult read(Bytes& image);
   // Atomically puts image in place of the locked file; the lock stays held
   // until destruction. identity receives the new file's identity.
   FileResult replace(const Bytes& image, FileIdentity& identity);

@@ -29,6 +29,9 @@ bool resolve_path(const std::string& name, std::string& path) {
   return true;
 }
 
+// Bumped by every write of this process, so that other handles re-check.
+std::atomic<std::uint64_t> g_write_generation{1};
+
 const Bytes& empty_profile_image() {
   static const Bytes* const image = new Bytes(*serialize_profile(ProfileModel{}));
   return *image;
@@ -78,6 +81,15 @@ ERRORID OpenProfile::open(const std::string& file_name, std::shared_ptr<OpenProf
 void OpenProfile::refresh_locked() {
   // Pending batch changes live only in m_model; keep them until the commit.
   if (m_batching) return;
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint64_t generation = g_write_generation.load(std::memory_order_acquire);
+  if (generation == m_checked_generation && now - m_checked < kRecheckInterval) return;
+  m_checked = now;
+  m_checked_generation = generation;
+  reread_locked();
+}
+
+void OpenProfile::reread_locked() {
   FileIdentity now;
   if (stat_profile_file(m_path, now) != FileResult::ok || now == m_identity) return;
   Bytes image;
@@ -98,13 +110,13 @@ ERRORID OpenProfile::write(ProfileChange change) {
     if (error == PMERR_OK) m_pending.push_back(std::move(change));
     return error;
   }
-  return commit_locked({std::move(change)}, true);
+  return commit_locked({std::move(change)}, CommitMode::single_call);
 }
 
 ERRORID OpenProfile::begin_batch() {
   std::lock_guard lock(m_mutex);
   if (m_batching) return PMERR_INVALID_PARM;
-  refresh_locked();
+  reread_locked();
   m_batching = true;
   return PMERR_OK;
 }
@@ -116,11 +128,11 @@ ERRORID OpenProfile::end_batch(bool commit) {
   std::vector<ProfileChange> pending = std::move(m_pending);
   m_pending.clear();
   ERRORID error = PMERR_OK;
-  if (commit && !pending.empty()) error = commit_locked(pending, false);
+  if (commit && !pending.empty()) error = commit_locked(pending, CommitMode::batch);
   if (!commit || error != PMERR_OK) {
     // The file is unchanged; show it as it is rather than the batch.
     m_identity = FileIdentity{};
-    refresh_locked();
+    reread_locked();
   }
   return error;
 }
@@ -131,37 +143,60 @@ ERRORID OpenProfile::close() {
   m_batching = false;
   std::vector<ProfileChange> pending = std::move(m_pending);
   m_pending.clear();
-  return pending.empty() ? PMERR_OK : commit_locked(pending, false);
+  return pending.empty() ? PMERR_OK : commit_locked(pending, CommitMode::batch);
 }
 
-// Re-reads the file under the lock, re-applies the changes to what is there
-// now, and replaces the file. strict: a change that finds nothing to delete
-// fails the write (single calls); a batch just goes on.
-ERRORID OpenProfile::commit_locked(const std::vector<ProfileChange>& changes, bool strict) {
+// Takes the lock, re-applies the changes to what the file holds now, and
+// replaces the file. When the file is still the version this handle read, the
+// in-memory model is that content and is used as it is (a batch's changes are
+// already in it).
+ERRORID OpenProfile::commit_locked(const std::vector<ProfileChange>& changes, CommitMode mode) {
   LockedProfileFile file;
-  Bytes image;
-  FileResult result = file.lock(m_path, image);
+  FileIdentity locked;
+  FileResult result = file.lock(m_path, locked);
   if (result == FileResult::missing) {
     // Removed behind our back: start again from an empty profile.
     result = create_profile_file(m_path, empty_profile_image());
-    if (result == FileResult::ok) result = file.lock(m_path, image);
+    if (result == FileResult::ok) result = file.lock(m_path, locked);
   }
   if (result != FileResult::ok) return error_for(result);
 
-  ProfileModel current;
-  std::string problem;
-  if (!parse_profile(image, current, problem)) return PMERR_INI_FILE_CORRUPT;
-  for (const ProfileChange& change : changes) {
-    ERRORID error = apply_change(current, change);
-    if (error != PMERR_OK && strict) return error;
+  const bool current = locked == m_identity;
+  ProfileModel fresh;
+  if (!current) {
+    Bytes image;
+    result = file.read(image);
+    if (result != FileResult::ok) return error_for(result);
+    std::string problem;
+    if (!parse_profile(image, fresh, problem)) return PMERR_INI_FILE_CORRUPT;
   }
-  std::optional<Bytes> updated = serialize_profile(current);
-  if (!updated || updated->size() > kMaxProfileFileSize) return PMERR_INVALID_PARM;
+  ProfileModel& target = current ? m_model : fresh;
+  if (!current || mode == CommitMode::single_call) {
+    for (const ProfileChange& change : changes) {
+      // A failing change leaves the model as it was.
+      ERRORID error = apply_change(target, change);
+      if (error != PMERR_OK && mode == CommitMode::single_call) return error;
+    }
+  }
+  std::optional<Bytes> updated = serialize_profile(target);
   FileIdentity identity;
-  result = file.replace(*updated, identity);
-  if (result != FileResult::ok) return error_for(result);
-  m_model = std::move(current);
+  ERRORID error = PMERR_OK;
+  if (!updated || updated->size() > kMaxProfileFileSize) {
+    error = PMERR_INVALID_PARM;
+  } else if (result = file.replace(*updated, identity); result != FileResult::ok) {
+    error = error_for(result);
+  }
+  if (error != PMERR_OK) {
+    if (current) {
+      // The model holds changes the file does not: read it again next time.
+      m_identity = FileIdentity{};
+      m_checked_generation = 0;
+    }
+    return error;
+  }
+  if (!current) m_model = std::move(fresh);
   m_identity = identity;
+  g_write_generation.fetch_add(1, std::memory_order_acq_rel);
   return PMERR_OK;
 }
 

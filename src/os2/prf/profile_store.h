@@ -2,6 +2,8 @@
 // maps handles to them.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,12 +32,16 @@ ERRORID apply_change(ProfileModel& model, const ProfileChange& change);
 
 class OpenProfile {
  public:
+  // A file check is a system call; reading many keys should not pay it each time.
+  static constexpr std::chrono::milliseconds kRecheckInterval{20};
+
   // Opens (creating an empty profile when the file does not exist). Returns a
   // PM error number, 0 on success.
   static ERRORID open(const std::string& file_name, std::shared_ptr<OpenProfile>& profile);
 
   // Runs reader on the current content: re-read first when another writer
-  // replaced the file.
+  // replaced the file. Writes made in this process are seen at once; the file
+  // is checked for other processes' writes at most every kRecheckInterval.
   template <typename Reader>
   auto read(Reader&& reader) {
     std::lock_guard lock(m_mutex);
@@ -56,13 +62,19 @@ class OpenProfile {
  private:
   explicit OpenProfile(std::string path) : m_path(std::move(path)) {}
   void refresh_locked();
-  ERRORID commit_locked(const std::vector<ProfileChange>& changes, bool strict);
+  void reread_locked();
+  // single_call: the change is not in m_model yet, and a delete of something
+  // missing fails. batch: the changes are in m_model already; misses are fine.
+  enum class CommitMode { single_call, batch };
+  ERRORID commit_locked(const std::vector<ProfileChange>& changes, CommitMode mode);
 
   std::mutex m_mutex;
   std::string m_path;
   ProfileModel m_model;
   FileIdentity m_identity;
   bool m_batching = false;
+  std::chrono::steady_clock::time_point m_checked{};
+  std::uint64_t m_checked_generation = 0;
   std::vector<ProfileChange> m_pending;
 };
 
