@@ -177,6 +177,16 @@ TEST_F(BoxesAndBeeps, NoLogWithoutTheVariable) {
   EXPECT_FALSE(std::filesystem::exists(m_log));
 }
 
+TEST_F(BoxesAndBeeps, OnlyTheMostRecentBoxesAreKept) {
+  testing::internal::CaptureStderr();
+  for (ULONG id = 0; id < 1001; ++id) WinMessageBox(HWND_DESKTOP, NULLHANDLE, "t", "c", id, 0);
+  testing::internal::GetCapturedStderr();
+  const auto boxes = os2::testing::shown_boxes();
+  ASSERT_EQ(boxes.size(), 1000u);
+  EXPECT_EQ(boxes.front().id, 1u);
+  EXPECT_EQ(boxes.back().id, 1000u);
+}
+
 TEST_F(BoxesAndBeeps, BeepWaitsItsDurationAndIsRecorded) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(DosBeep(880, 40), ULONG{NO_ERROR});

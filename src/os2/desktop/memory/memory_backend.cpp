@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "desktop/memory/close_signals.h"
@@ -9,6 +10,16 @@
 
 namespace os2::desktop {
 namespace {
+
+// The boxes and beeps kept for tests: the most recent of each, so that a
+// long-running program does not grow.
+constexpr size_t kKeptRecords = 1000;
+
+template <typename Record>
+void keep(std::vector<Record>& records, Record record) {
+  if (records.size() == kKeptRecords) records.erase(records.begin());
+  records.push_back(std::move(record));
+}
 
 // Message time: milliseconds of a clock that never jumps, as the platform
 // counts from system start.
@@ -27,8 +38,8 @@ MemoryBackend::MemoryBackend()
 ULONG MemoryBackend::message_box(const MessageBoxRequest& request) {
   {
     std::lock_guard lock(m_mutex);
-    m_boxes.push_back(testing::ShownBox{std::string(request.caption), std::string(request.text), request.id,
-                                        request.style});
+    keep(m_boxes, testing::ShownBox{std::string(request.caption), std::string(request.text), request.id,
+                                    request.style});
   }
   write_to_stderr(box_report(request));
   append_to_event_log(box_event_line(request));
@@ -38,7 +49,7 @@ ULONG MemoryBackend::message_box(const MessageBoxRequest& request) {
 void MemoryBackend::beep(ULONG frequency, ULONG duration) {
   {
     std::lock_guard lock(m_mutex);
-    m_beeps.push_back(testing::SoundedBeep{frequency, duration});
+    keep(m_beeps, testing::SoundedBeep{frequency, duration});
   }
   append_to_event_log(beep_event_line(frequency, duration));
   std::this_thread::sleep_for(std::chrono::milliseconds(duration));

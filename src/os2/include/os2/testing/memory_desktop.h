@@ -52,7 +52,8 @@ OS2_API bool keyboard_started();
 OS2_API int keyboard_reader_threads();
 
 // ---------------------------------------------------------------- boxes, beeps
-// Every box and beep of the process since the start or the last clear.
+// The boxes and beeps of the process since the start or the last clear, oldest
+// first; the most recent 1000 of each are kept.
 OS2_API std::vector<ShownBox> shown_boxes();
 OS2_API std::vector<SoundedBeep> sounded_beeps();
 OS2_API void clear_shown();
