@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "prf_test_support.h"
@@ -93,6 +94,27 @@ TEST(PrfConcurrency, ThreadsWithOwnOrSharedHandlesLoseNothing) {
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], 0) << w;
   ASSERT_TRUE(PrfCloseProfile(shared));
   expect_all_keys(path);
+}
+
+TEST(PrfConcurrency, OpenHandleSeesAnotherProcessesWrite) {
+  TempDir dir;
+  const std::string path = dir.file("seen.ini");
+  HINI hini = PrfOpenProfile(0, path.c_str());
+  ASSERT_NE(hini, NULLHANDLE);
+  EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), -1);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    HINI own = PrfOpenProfile(0, path.c_str());
+    ::_exit(own != NULLHANDLE && PrfWriteProfileString(own, "S", "K", "42") && PrfCloseProfile(own) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Another process's write shows once the re-check interval has passed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), 42);
+  PrfCloseProfile(hini);
 }
 
 }  // namespace
