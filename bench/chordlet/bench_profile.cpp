@@ -28,6 +28,7 @@ std::string EnterTempDir() {
 
 void WriteMacroProfile(const char* library, const char* entry, int count, const std::string& arguments) {
   HINI hini = PrfOpenProfile(NULLHANDLE, "chordlet.ini");
+  os2_prf_begin_batch(hini);  // one write of the file, at the close
   LONG zero = 0;
   PrfWriteProfileData(hini, "MODIFIERS", "LWin", &zero, sizeof zero);
   PrfWriteProfileData(hini, "MODIFIERS", "RWin", &zero, sizeof zero);

@@ -92,6 +92,9 @@ ChordletProcess::~ChordletProcess() {
 }
 
 void ChordletProcess::start() {
+  // A write to the keyboard FIFO while the program has it closed must fail,
+  // not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
   ::unlink(file("keyboard").c_str());
   ::mkfifo(file("keyboard").c_str(), 0600);
   std::vector<std::string> environment = {
@@ -146,7 +149,9 @@ bool ChordletProcess::waitUntilReading(int timeoutMs) {
   return false;
 }
 
-void ChordletProcess::key(uint16_t code, int32_t value) {
+void ChordletProcess::key(uint16_t code, int32_t value) { EXPECT_TRUE(write(code, value)); }
+
+bool ChordletProcess::write(uint16_t code, int32_t value) {
   input_event events[2]{};
   ::gettimeofday(&events[0].time, nullptr);
   events[0].type = EV_KEY;
@@ -155,8 +160,7 @@ void ChordletProcess::key(uint16_t code, int32_t value) {
   events[1].time = events[0].time;
   events[1].type = EV_SYN;
   events[1].code = SYN_REPORT;
-  ssize_t written = ::write(m_keyboard, events, sizeof events);
-  EXPECT_EQ(written, static_cast<ssize_t>(sizeof events));
+  return ::write(m_keyboard, events, sizeof events) == static_cast<ssize_t>(sizeof events);
 }
 
 void ChordletProcess::signal(int signalNumber) { ::kill(m_pid, signalNumber); }
@@ -190,6 +194,15 @@ int ChordletProcess::waitForExit(int timeoutMs) {
 
 std::vector<std::string> ChordletProcess::records(std::size_t atLeast, int timeoutMs) const {
   return WaitForLines(file("record.txt"), atLeast, timeoutMs);
+}
+
+std::vector<LoggedBox> ChordletProcess::boxes(std::size_t atLeast, int timeoutMs) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    std::vector<LoggedBox> logged = ReadLoggedBoxes(file("events.log"));
+    if (logged.size() >= atLeast || std::chrono::steady_clock::now() >= deadline) return logged;
+    Sleep(5);
+  }
 }
 
 std::string ChordletProcess::errors() const { return ReadFile(file("stderr.txt")); }

@@ -52,6 +52,9 @@ class ChordletProcess {
     press(code);
     release(code);
   }
+  // A tap that may find no reader: while the program re-reads its
+  // configuration its hook, and so its keyboard, are released for a moment.
+  bool tryTap(uint16_t code) { return write(code, 1) && write(code, 0); }
   void signal(int signalNumber);
   // The exit code, or -1 when the process did not end in time (then killed).
   int waitForExit(int timeoutMs = 10000);
@@ -59,12 +62,14 @@ class ChordletProcess {
   pid_t pid() const { return m_pid; }
 
   std::string file(const std::string& name) const { return m_dir + "/" + name; }
-  std::vector<LoggedBox> boxes() const { return ReadLoggedBoxes(file("events.log")); }
+  // The boxes logged so far; waits up to timeoutMs for at least atLeast.
+  std::vector<LoggedBox> boxes(std::size_t atLeast = 0, int timeoutMs = 0) const;
   std::vector<std::string> records(std::size_t atLeast = 0, int timeoutMs = 0) const;
   std::string errors() const;
 
  private:
   void key(uint16_t code, int32_t value);
+  bool write(uint16_t code, int32_t value);
 
   std::string m_dir;
   std::string m_runtimeDir;

@@ -52,6 +52,8 @@ std::string BodyOf(const std::string& text) {
 
 ProfileWriter::ProfileWriter(const std::string& file) : m_hini(PrfOpenProfile(NULLHANDLE, file.c_str())) {
   EXPECT_NE(m_hini, NULLHANDLE) << "cannot open " << file;
+  // All writes go to the file in one go when the writer closes.
+  if (m_hini != NULLHANDLE) os2_prf_begin_batch(m_hini);
 }
 
 ProfileWriter::~ProfileWriter() {
@@ -64,7 +66,9 @@ ProfileWriter& ProfileWriter::Text(const char* section, const char* key, const s
 }
 
 ProfileWriter& ProfileWriter::Bytes(const char* section, const char* key, const std::vector<uint8_t>& value) {
-  EXPECT_TRUE(PrfWriteProfileData(m_hini, section, key, value.data(), static_cast<ULONG>(value.size())));
+  static const uint8_t kNothing = 0;  // an empty value still needs data: null deletes
+  const void* data = value.empty() ? &kNothing : value.data();
+  EXPECT_TRUE(PrfWriteProfileData(m_hini, section, key, data, static_cast<ULONG>(value.size())));
   return *this;
 }
 
