@@ -1,7 +1,6 @@
 // The desktop API on the memory desktop: backend choice, message boxes and
 // beeps (standard error, event log), pointer, switch list.
 #include <gtest/gtest.h>
-
 #include <os2/dos.h>
 #include <os2/pm.h>
 #include <os2/testing/memory_desktop.h>
@@ -135,8 +134,9 @@ TEST_F(BoxesAndBeeps, EventLogLinesAreExact) {
   const auto lines = log_lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], R"({"event":"box","caption":"Caption","text":"Body","id":111,"style":16448})");
-  EXPECT_EQ(lines[1], "{\"event\":\"box\",\"caption\":\"\\u000d\",\"text\":\"a\\\"b\\\\c\\nd\\te\\u0001\\u001f\x7f"
-                      " caf\xc3\xa9\",\"id\":0,\"style\":0}");
+  EXPECT_EQ(lines[1],
+            "{\"event\":\"box\",\"caption\":\"\\u000d\",\"text\":\"a\\\"b\\\\c\\nd\\te\\u0001\\u001f\x7f"
+            " caf\xc3\xa9\",\"id\":0,\"style\":0}");
   EXPECT_EQ(lines[2], R"({"event":"beep","frequency":500,"duration":1})");
 }
 
@@ -327,14 +327,14 @@ TEST_F(SwitchList, HandlesAreFoundByWindowAndProcess) {
     HSWITCH expected;
   };
   const Row rows[] = {
-      {0x201, 0, mine},                      // window, any process
-      {0x202, 0, other},                     //
-      {0x202, kOtherProcess, other},         // window and process agree
-      {0x202, kSelf, NULLHANDLE},            // they do not
-      {0, kOtherProcess, other},             // first entry of the process
-      {0, 0, mine},                          // no window, no process: this process
-      {0x999, 0, NULLHANDLE},                // window without entry
-      {0, 12345, NULLHANDLE},                // process without entry
+      {0x201, 0, mine},               // window, any process
+      {0x202, 0, other},              //
+      {0x202, kOtherProcess, other},  // window and process agree
+      {0x202, kSelf, NULLHANDLE},     // they do not
+      {0, kOtherProcess, other},      // first entry of the process
+      {0, 0, mine},                   // no window, no process: this process
+      {0x999, 0, NULLHANDLE},         // window without entry
+      {0, 12345, NULLHANDLE},         // process without entry
       {0x203, kOtherProcess, second_of_other},
   };
   for (const Row& row : rows) {

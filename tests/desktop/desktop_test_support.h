@@ -2,6 +2,7 @@
 #pragma once
 
 #include <os2/pm.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #ifdef DESKTOP_TEST_PM_STAND_IN
 #include "pm_stand_in.h"

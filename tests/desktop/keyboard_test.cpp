@@ -1,12 +1,10 @@
 // Keyboard input of the memory desktop: records fed in-process and read from
 // FIFOs named in OS2_KEYBOARD become WM_CHAR messages for the window system.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <linux/input.h>
 #include <os2/pm.h>
 #include <os2/testing/memory_desktop.h>
-
-#include <fcntl.h>
-#include <linux/input.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 

@@ -1,7 +1,6 @@
 // SIGTERM and SIGINT close the program's main frames through the window
 // system; a process without such a frame ends as the signal says.
 #include <gtest/gtest.h>
-
 #include <os2/pm.h>
 #include <os2/testing/memory_desktop.h>
 
@@ -34,8 +33,7 @@ TEST_F(CloseSignals, PostCloseToTheMainFrames) {
   for (const int signal_number : {SIGTERM, SIGINT}) {
     const int before = desktop_test::close_posts();
     ASSERT_EQ(std::raise(signal_number), 0);
-    EXPECT_TRUE(desktop_test::eventually([&] { return desktop_test::close_posts() == before + 1; }))
-        << signal_number;
+    EXPECT_TRUE(desktop_test::eventually([&] { return desktop_test::close_posts() == before + 1; })) << signal_number;
   }
 }
 #endif

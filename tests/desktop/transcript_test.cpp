@@ -12,7 +12,6 @@
 //   reset
 //       forget every held key
 #include <gtest/gtest.h>
-
 #include <os2/pm.h>
 
 #include <algorithm>
@@ -52,11 +51,11 @@ constexpr std::array<std::pair<const char*, unsigned>, 9> kFlagNames{{
 const std::map<std::string, unsigned>& virtual_keys() {
   static const std::map<std::string, unsigned> names = [] {
     std::map<std::string, unsigned> table{
-        {"BREAK", 0x04},    {"BACKSPACE", 0x05}, {"TAB", 0x06},      {"BACKTAB", 0x07},  {"NEWLINE", 0x08},
-        {"SHIFT", 0x09},    {"CTRL", 0x0A},      {"ALT", 0x0B},      {"ALTGRAF", 0x0C},  {"PAUSE", 0x0D},
-        {"CAPSLOCK", 0x0E}, {"ESC", 0x0F},       {"SPACE", 0x10},    {"PAGEUP", 0x11},   {"PAGEDOWN", 0x12},
-        {"END", 0x13},      {"HOME", 0x14},      {"LEFT", 0x15},     {"UP", 0x16},       {"RIGHT", 0x17},
-        {"DOWN", 0x18},     {"PRINTSCRN", 0x19}, {"INSERT", 0x1A},   {"DELETE", 0x1B},   {"SCRLLOCK", 0x1C},
+        {"BREAK", 0x04},    {"BACKSPACE", 0x05}, {"TAB", 0x06},    {"BACKTAB", 0x07}, {"NEWLINE", 0x08},
+        {"SHIFT", 0x09},    {"CTRL", 0x0A},      {"ALT", 0x0B},    {"ALTGRAF", 0x0C}, {"PAUSE", 0x0D},
+        {"CAPSLOCK", 0x0E}, {"ESC", 0x0F},       {"SPACE", 0x10},  {"PAGEUP", 0x11},  {"PAGEDOWN", 0x12},
+        {"END", 0x13},      {"HOME", 0x14},      {"LEFT", 0x15},   {"UP", 0x16},      {"RIGHT", 0x17},
+        {"DOWN", 0x18},     {"PRINTSCRN", 0x19}, {"INSERT", 0x1A}, {"DELETE", 0x1B},  {"SCRLLOCK", 0x1C},
         {"NUMLOCK", 0x1D},  {"ENTER", 0x1E},     {"SYSRQ", 0x1F},
     };
     for (unsigned f = 1; f <= 24; ++f) table["F" + std::to_string(f)] = 0x20 + f - 1;
@@ -127,8 +126,8 @@ unsigned parse_flags(const std::string& text) {
   std::stringstream names(text);
   std::string name;
   while (std::getline(names, name, '|')) {
-    const auto found = std::find_if(kFlagNames.begin(), kFlagNames.end(),
-                                    [&](const auto& entry) { return name == entry.first; });
+    const auto found =
+        std::find_if(kFlagNames.begin(), kFlagNames.end(), [&](const auto& entry) { return name == entry.first; });
     if (found == kFlagNames.end()) throw std::runtime_error("unknown flag " + name);
     flags |= found->second;
   }

@@ -1,13 +1,11 @@
 // The memory desktop together with the window system: keys from a FIFO reach
 // an HK_INPUT hook, a switch to a program activates its frame, and SIGTERM
 // closes the main frame so that the message loop ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <linux/input.h>
 #include <os2/pm.h>
 #include <os2/testing/memory_desktop.h>
-
-#include <fcntl.h>
-#include <linux/input.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -94,7 +92,8 @@ TEST_F(WithWindowSystem, KeysFromAFifoReachTheSystemInputHook) {
     std::lock_guard lock(g_hook_mutex);
     EXPECT_EQ(g_hooked[0].msg, ULONG{WM_CHAR});
     EXPECT_EQ(LONGFROMMP(g_hooked[0].mp1), LONG{KC_SCANCODE | 1 << 16 | 126 << 24});
-    EXPECT_EQ(ULONG(LONGFROMMP(g_hooked[1].mp1)), ULONG{KC_SCANCODE | KC_KEYUP | KC_PREVDOWN | KC_LONEKEY} | 1u << 16 | 126u << 24);
+    EXPECT_EQ(ULONG(LONGFROMMP(g_hooked[1].mp1)),
+              ULONG{KC_SCANCODE | KC_KEYUP | KC_PREVDOWN | KC_LONEKEY} | 1u << 16 | 126u << 24);
     EXPECT_NE(g_hook_threads[0], std::this_thread::get_id());  // the reader's thread
   }
 
@@ -113,9 +112,7 @@ TEST_F(WithWindowSystem, KeysFromAFifoReachTheSystemInputHook) {
   EXPECT_TRUE(eventually([] { return os2::testing::keyboard_reader_threads() == 0; }));
 }
 
-MRESULT client_procedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
+MRESULT client_procedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
 
 HWND create_main_frame(HAB hab, const char* title) {
   static const bool registered = WinRegisterClass(hab, "DesktopTestClient", client_procedure, 0, 0) != FALSE;

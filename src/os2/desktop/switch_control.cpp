@@ -1,9 +1,10 @@
 #include "desktop/switch_control.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 namespace os2::desktop {
 namespace {

@@ -2,11 +2,11 @@
 // return a ULONG give 0 on success and otherwise the PM error number, which
 // WinGetLastError also reports.
 #include <os2/pm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 #include "common/last_error.h"

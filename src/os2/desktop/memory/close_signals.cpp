@@ -1,11 +1,12 @@
 #include "desktop/memory/close_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 #include "desktop/backend.h"
 

@@ -1,10 +1,11 @@
 #include "desktop/memory/event_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace os2::desktop {
 namespace {

@@ -1,9 +1,10 @@
 #include "desktop/memory/memory_backend.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 #include <utility>
-#include <unistd.h>
 
 #include "desktop/memory/close_signals.h"
 #include "desktop/memory/event_log.h"
@@ -30,16 +31,15 @@ ULONG message_time() {
 
 }  // namespace
 
-MemoryBackend::MemoryBackend()
-    : m_reader([this](uint16_t code, int32_t value) { feed_key(code, value); }) {
+MemoryBackend::MemoryBackend() : m_reader([this](uint16_t code, int32_t value) { feed_key(code, value); }) {
   install_close_signals([this] { return has_main_frames(); });
 }
 
 ULONG MemoryBackend::message_box(const MessageBoxRequest& request) {
   {
     std::lock_guard lock(m_mutex);
-    keep(m_boxes, testing::ShownBox{std::string(request.caption), std::string(request.text), request.id,
-                                    request.style});
+    keep(m_boxes,
+         testing::ShownBox{std::string(request.caption), std::string(request.text), request.id, request.style});
   }
   write_to_stderr(box_report(request));
   append_to_event_log(box_event_line(request));
