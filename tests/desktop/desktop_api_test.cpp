@@ -5,6 +5,7 @@
 #include <os2/pm.h>
 #include <os2/testing/memory_desktop.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -232,7 +233,8 @@ SWCNTRL control(HWND frame, const char* title, PID process = 0) {
   swctl.idProcess = process;
   swctl.uchVisibility = SWL_VISIBLE;
   swctl.fbJump = SWL_JUMPABLE;
-  std::strncpy(swctl.szSwtitle, title, sizeof swctl.szSwtitle);
+  // A title as long as the field or longer is stored without its NUL.
+  std::memcpy(swctl.szSwtitle, title, std::min(std::strlen(title), sizeof swctl.szSwtitle));
   return swctl;
 }
 

@@ -58,7 +58,11 @@ const std::map<std::string, unsigned>& virtual_keys() {
         {"DOWN", 0x18},     {"PRINTSCRN", 0x19}, {"INSERT", 0x1A}, {"DELETE", 0x1B},  {"SCRLLOCK", 0x1C},
         {"NUMLOCK", 0x1D},  {"ENTER", 0x1E},     {"SYSRQ", 0x1F},
     };
-    for (unsigned f = 1; f <= 24; ++f) table["F" + std::to_string(f)] = 0x20 + f - 1;
+    for (unsigned f = 1; f <= 24; ++f) {
+      std::string name(1, 'F');
+      name += std::to_string(f);
+      table[name] = 0x20 + f - 1;
+    }
     return table;
   }();
   return names;
