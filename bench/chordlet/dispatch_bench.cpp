@@ -19,6 +19,9 @@
 #include "program.h"
 
 // ---------------------------------------------------------------- allocation counting
+// The replacements below pair malloc with free on purpose; GCC cannot tell
+// once they are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<uint64_t> g_news{0};
 std::atomic<uint64_t> g_mallocs{0};

@@ -37,7 +37,7 @@ void Prepare() {
   std::string dir = chordlet_bench::EnterTempDir();
   ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   SetMessageBoxFunction(&FailOnBox);
-  chordlet_bench::WriteMacroProfile("chdl_record", "Record", kMacroCount, "'one', 'two'");
+  chordlet_bench::WriteMacroProfile("chdl_stamp", "Stamp", kMacroCount, "'one', 'two'");
 }
 
 // The profile part alone: the three configuration loads and the parameters.

@@ -48,8 +48,10 @@ ActionJob* NewJob(const KeyMacro& record) {
 }  // namespace
 
 LONG FindKeyMacro(UCHAR scanCode, USHORT flags, KeyMacro* out) {
-  for (const KeyMacro& record : g_keyMacroList) {
-    if (record.scanCode != static_cast<LONG>(scanCode)) continue;
+  // The records of this scan code, in list order: the first whose modifiers
+  // match wins, as in a walk of the whole list.
+  for (LONG index = FirstKeyMacro(scanCode); index != kNoKeyMacro; index = NextKeyMacro(index)) {
+    const KeyMacro& record = g_keyMacroList[static_cast<std::size_t>(index)];
     if (MatchModifiers(record.modifiers, flags) == 0) {
       *out = record;
       return 0;

@@ -1,6 +1,7 @@
 #include "keymacros.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +18,34 @@
 std::vector<KeyMacro>& g_keyMacroList = *new std::vector<KeyMacro>();
 
 namespace {
+
+struct ScanCodeChains {
+  std::array<LONG, 256> first;
+  std::array<LONG, 256> last;
+  std::vector<LONG> next;  // one per record of the list
+  ScanCodeChains() { clear(); }
+  void clear() {
+    first.fill(kNoKeyMacro);
+    last.fill(kNoKeyMacro);
+    std::vector<LONG>().swap(next);
+  }
+  // Appends the last record of the list to the chain of its scan code; the
+  // room in next has been made before the record was added.
+  void append_last() {
+    const LONG index = static_cast<LONG>(g_keyMacroList.size()) - 1;
+    next.push_back(kNoKeyMacro);
+    const LONG scanCode = g_keyMacroList.back().scanCode;
+    if (scanCode > 255) return;
+    if (last[scanCode] == kNoKeyMacro) {
+      first[scanCode] = index;
+    } else {
+      next[last[scanCode]] = index;
+    }
+    last[scanCode] = index;
+  }
+};
+
+ScanCodeChains& g_chains = *new ScanCodeChains();
 
 constexpr char kInitCaption[] = "Error initializing keylist";
 constexpr char kNoProfile[] = "Can't open profile";
@@ -159,7 +188,11 @@ Outcome ReadDefinition(const char* key) {
   record.params = definition.arguments;
   record.module = plugin->module;
   try {
+    if (g_chains.next.capacity() == g_chains.next.size()) {
+      g_chains.next.reserve(std::max<std::size_t>(16, 2 * g_chains.next.capacity()));
+    }
     g_keyMacroList.push_back(record);
+    g_chains.append_last();
   } catch (const std::bad_alloc&) {
     FreeKeyMacros();
     return Fail(FormatMessageText(kNoMemoryFormat, key));
@@ -203,5 +236,10 @@ LONG FreeKeyMacros() {
     record.module.reset();
   }
   std::vector<KeyMacro>().swap(g_keyMacroList);
+  g_chains.clear();
   return 0;
 }
+
+LONG FirstKeyMacro(UCHAR scanCode) { return g_chains.first[scanCode]; }
+
+LONG NextKeyMacro(LONG index) { return g_chains.next[static_cast<std::size_t>(index)]; }

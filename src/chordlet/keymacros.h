@@ -38,6 +38,13 @@ struct KeyMacro {
 // once, never destroyed.
 extern std::vector<KeyMacro>& g_keyMacroList;
 
+// The records of each scan code in list order, so that a key event visits
+// only the records of its own key. Kept by LoadKeyMacros and FreeKeyMacros;
+// a record whose scan code does not fit in 8 bits is in no chain.
+inline constexpr LONG kNoKeyMacro = -1;
+LONG FirstKeyMacro(UCHAR scanCode);
+LONG NextKeyMacro(LONG index);
+
 // 0, or -1 after a report.
 LONG LoadKeyMacros();
 LONG FreeKeyMacros();
