@@ -61,9 +61,10 @@ void activateNewWindow(std::span<const SWENTRY> before, std::span<const SWENTRY>
   }
 }
 
-}  // namespace
-
-CHDL_ENTRY(OpenObject) {
+// The work of OpenObject, also called by Volume on its own thread. Bound
+// inside the library, so no other module's symbol of the same name can stand
+// in for it.
+LONG openObject(LONG argc, char** argv) {
   ActionQueue queue;
   if (argc < 1) return 0;
   const BOOL resurface = (argc > 2 && equalsIgnoringCase(argv[2], newViewKeyword)) ? FALSE : TRUE;
@@ -82,6 +83,10 @@ CHDL_ENTRY(OpenObject) {
   activateNewWindow(before.entries(), after.entries());
   return 0;
 }
+
+}  // namespace
+
+CHDL_ENTRY(OpenObject) { return openObject(argc, argv); }
 
 // ---------------------------------------------------------------- Volume
 
@@ -120,7 +125,7 @@ CHDL_ENTRY(Volume) {
     char object[sizeof volumeObject];
     std::copy(std::begin(volumeObject), std::end(volumeObject), object);
     char* openArgs[] = {object, nullptr};
-    OpenObject(1, openArgs);
+    openObject(1, openArgs);
   }
   if (findProgram(volumeTitle, &hswitch, &frame, queue.hab()) != 0) return 0;
   postKey(frame, key, pressFlags);
