@@ -44,8 +44,10 @@ ULONG viewFromKeyword(PCSZ keyword) {
   return OPEN_DEFAULT;
 }
 
+// Sorts through plain pointers: the span's iterators would bring a GNU unique
+// symbol (from their <=>) that keeps the library mapped after its last free.
 void sortByFrame(std::span<SWENTRY> entries) {
-  std::sort(entries.begin(), entries.end(),
+  std::sort(entries.data(), entries.data() + entries.size(),
             [](const SWENTRY& a, const SWENTRY& b) { return a.swctl.hwnd < b.swctl.hwnd; });
 }
 

@@ -1,5 +1,6 @@
 // The built chdl_std: its descriptor resources byte for byte, its icon, and
 // every export by name and by ordinal.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <os2/dos.h>
 
@@ -66,6 +67,15 @@ const std::vector<Descriptor>& descriptors() {
            "TYPE=SELECTOR,DESCR=Volume, MANDATORY=1, VALUE=,VALUE0=2,VALUES=UP|DOWN"},
   };
   return table;
+}
+
+// chordlet frees and loads its libraries again at every re-read; nothing in
+// chdl_std may keep it mapped after the last free.
+TEST(ChdlStdModule, UnmappedAfterTheLastFree) {
+  const std::string path = std::string(CHORDLET_BIN_DIR) + "/chdl_std.so";
+  if (::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr) GTEST_SKIP() << "loaded by an earlier test";
+  { chdl_test::ActionLibrary library("chdl_std.so"); }
+  EXPECT_EQ(::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 TEST(ChdlStdResources, DescriptorsAreExactBytesWithoutNul) {
