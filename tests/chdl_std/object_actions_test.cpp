@@ -3,6 +3,8 @@
 // sent to the volume control, and real opens through an objects registry.
 #include <os2/wp.h>
 
+#include <algorithm>
+
 #include "action_fixture.h"
 #include "object_test_support.h"
 
@@ -108,12 +110,13 @@ TEST_F(ObjectActionsTest, WithoutArgumentsNothingHappens) {
 // The open adds a switch entry; the window whose handle sorts first among
 // the changed positions is activated.
 TEST_F(ObjectActionsTest, ActivatesTheWindowTheOpenAddedWhereTheSortedListsDiffer) {
-  const HWND early = m_program.create(chdl_test::kRecordingClass);  // lowest handle
-  std::vector<HWND> existing;
-  for (int i = 0; i < 3; ++i) existing.push_back(m_program.create(chdl_test::kRecordingClass));
-  const HWND late = m_program.create(chdl_test::kRecordingClass);  // highest handle
-  ASSERT_LT(early, existing.front());
-  ASSERT_LT(existing.back(), late);
+  // The window system reuses handles, so order them after creating them.
+  std::vector<HWND> windows;
+  for (int i = 0; i < 5; ++i) windows.push_back(m_program.create(chdl_test::kRecordingClass));
+  std::sort(windows.begin(), windows.end());
+  const HWND early = windows.front();  // lowest handle
+  const HWND late = windows.back();    // highest handle
+  const std::vector<HWND> existing(windows.begin() + 1, windows.end() - 1);
   // Switch-list order is the reverse of handle order, so only sorting puts
   // the new window at a position the lists share.
   for (auto it = existing.rbegin(); it != existing.rend(); ++it) add_entry(*it, "Existing");
