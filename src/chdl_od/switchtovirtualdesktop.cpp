@@ -50,13 +50,6 @@ USHORT commandFor(char key) {
 
 void showBox(PCSZ text) { WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, boxCaption, boxId, boxStyle); }
 
-// Brings the recorded folder window's program to the front. A null handle
-// names no window, so there is nothing to switch to.
-void switchToFolder(HWND folder) {
-  if (folder == NULLHANDLE) return;
-  const HSWITCH hswitch = WinQuerySwitchHandle(folder, 0);
-  if (hswitch != NULLHANDLE) WinSwitchToProgram(hswitch);
-}
 
 // The queue of the call, destroyed only if this call created it.
 class ActionQueue {
@@ -87,16 +80,22 @@ CHDL_ENTRY(SwitchToVirtualDesktop) {
   }
   if (findWindowByClass(HWND_DESKTOP, controlCenterClass) == NULLHANDLE) return 0;
 
-  // One load of the shared handle for the switch and the post, so both go to
-  // the same window even if another call updates it meanwhile.
+  // A null folder names no window. Asking the switch list for it would give
+  // the entry of this very process (the key-macro program's own window), and
+  // a post to it would land in this thread's queue; so nothing is done for it.
+  // One load of the shared handle serves the switch and the post, so both go
+  // to the same window even if another call updates it meanwhile.
   const HWND folder = hwndFolder.load();
   if (folder != NULLHANDLE) {
-    switchToFolder(folder);
+    const HSWITCH hswitch = WinQuerySwitchHandle(folder, 0);
+    if (hswitch != NULLHANDLE) WinSwitchToProgram(hswitch);
     WinPostMsg(folder, WM_COMMAND, MPFROM2SHORT(command, 0), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
   }
 
+  // The whole walk leaves the last folder window in hwndFolder.
   findWindowByClass(HWND_DESKTOP, noSuchClass);
-  switchToFolder(hwndFolder.load());
+  const HWND last = hwndFolder.load();
+  if (last != NULLHANDLE) WinSwitchToProgram(WinQuerySwitchHandle(last, 0));
   return 0;
 }
 

@@ -155,6 +155,19 @@ TEST_F(VirtualDesktopTest, FolderFromAnEarlierCallIsUsedWhenNoneComesFirst) {
   EXPECT_EQ(switched_to(), switches({folder, folder}));
 }
 
+// With no folder known, the switch list would answer a query for a null
+// window with this process's own first entry; the action must not switch
+// there nor post anything.
+TEST_F(VirtualDesktopTest, NoFolderAnywhereSwitchesToNothing) {
+  const HWND own = m_program.create(chdl_test::kRecordingClass);
+  add_entry(own, "Key macros");
+  window(kControlCenter);
+  call_od({"6"});
+  EXPECT_TRUE(chdl_test::received().empty());
+  EXPECT_TRUE(switched_to().empty());
+  EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(VirtualDesktopTest, WalkIsDepthFirstThroughNestedFolders) {
   const HWND container = window("Container");
   const HWND nested = window(kFolder, container);
