@@ -1,0 +1,153 @@
+// HK_INPUT hooks: the order they are called in, swallowing, edits, and the
+// keyboard reader they switch on and off. Keys come in through the memory
+// desktop's in-process feed, as from a device.
+#include <os2/testing/memory_desktop.h>
+#include <os2/testing/pm_testing.h>
+
+#include "pm_test_support.h"
+
+namespace pm_test {
+namespace {
+
+constexpr uint16_t kEvdevA = 30;
+
+struct HookCall {
+  int hook;
+  HAB hab;
+  QMSG message;
+};
+
+std::vector<HookCall> g_calls;
+int g_swallower = 0;            // hook number that answers TRUE
+USHORT g_replacement_char = 0;  // hook 1 changes the character to this
+
+BOOL record_call(int hook, HAB hab, PQMSG message) {
+  g_calls.push_back({hook, hab, *message});
+  if (hook == 1 && g_replacement_char != 0) {
+    message->mp2 = MPFROM2SHORT(g_replacement_char, SHORT2FROMMP(message->mp2));
+  }
+  return hook == g_swallower ? TRUE : FALSE;
+}
+
+BOOL first_hook(HAB hab, PQMSG message, ULONG) { return record_call(1, hab, message); }
+BOOL second_hook(HAB hab, PQMSG message, ULONG) { return record_call(2, hab, message); }
+BOOL third_hook(HAB hab, PQMSG message, ULONG) { return record_call(3, hab, message); }
+
+PFN as_pfn(PFNINPUTHOOK hook) { return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(hook)); }
+
+class Hooks : public PmTest {
+ protected:
+  void SetUp() override {
+    PmTest::SetUp();
+    g_calls.clear();
+    g_swallower = 0;
+    g_replacement_char = 0;
+    os2::testing::reset_keyboard_state();
+    m_focus = create(HWND_DESKTOP);
+    WinSetFocus(HWND_DESKTOP, m_focus);
+    pump();
+    Recorder::instance().clear();
+  }
+  void TearDown() override {
+    for (auto [hmq, hook] : m_installed) WinReleaseHook(m_hab, hmq, HK_INPUT, as_pfn(hook), NULLHANDLE);
+    PmTest::TearDown();
+  }
+  void install(HMQ hmq, PFNINPUTHOOK hook) {
+    ASSERT_TRUE(WinSetHook(m_hab, hmq, HK_INPUT, as_pfn(hook), NULLHANDLE));
+    m_installed.insert(m_installed.begin(), {hmq, hook});
+  }
+  std::vector<int> order() const {
+    std::vector<int> list;
+    for (const HookCall& call : g_calls) list.push_back(call.hook);
+    return list;
+  }
+  std::vector<Seen> chars() {
+    std::vector<Seen> list;
+    for (const Seen& seen : Recorder::instance().take()) {
+      if (seen.msg == WM_CHAR) list.push_back(seen);
+    }
+    return list;
+  }
+
+  HWND m_focus = NULLHANDLE;
+  std::vector<std::pair<HMQ, PFNINPUTHOOK>> m_installed;
+};
+
+TEST_F(Hooks, QueueHooksComeFirstAndTheNewestOfEachFirst) {
+  install(NULLHANDLE, third_hook);
+  install(NULLHANDLE, second_hook);
+  install(HMQ_CURRENT, first_hook);
+  ASSERT_TRUE(os2::testing::feed_key_event(kEvdevA, 1));
+  EXPECT_EQ(order(), (std::vector<int>{1, 2, 3}));
+  for (const HookCall& call : g_calls) {
+    EXPECT_EQ(call.hab, m_hab);
+    EXPECT_EQ(call.message.msg, static_cast<ULONG>(WM_CHAR));
+    EXPECT_EQ(call.message.hwnd, m_focus) << "addressed to the focus window";
+  }
+  pump();
+  std::vector<Seen> posted = chars();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].hwnd, m_focus);
+  EXPECT_EQ(posted[0].mp1, g_calls[0].message.mp1);
+}
+
+TEST_F(Hooks, ASwallowingHookEndsTheChainAndNothingIsPosted) {
+  install(NULLHANDLE, third_hook);
+  install(NULLHANDLE, second_hook);
+  g_swallower = 2;
+  os2::testing::feed_key_event(kEvdevA, 1);
+  EXPECT_EQ(order(), (std::vector<int>{2}));
+  pump();
+  EXPECT_TRUE(chars().empty());
+}
+
+TEST_F(Hooks, EditsPassToLaterHooksAndTheWindow) {
+  install(NULLHANDLE, second_hook);
+  install(NULLHANDLE, first_hook);
+  g_replacement_char = 'z';
+  os2::testing::feed_key_event(kEvdevA, 1);
+  ASSERT_EQ(g_calls.size(), 2u);
+  EXPECT_EQ(SHORT1FROMMP(g_calls[1].message.mp2), 'z');
+  pump();
+  std::vector<Seen> posted = chars();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(SHORT1FROMMP(posted[0].mp2), 'z');
+}
+
+TEST_F(Hooks, WithoutFocusHooksRunButNothingIsPosted) {
+  install(NULLHANDLE, first_hook);
+  WinSetFocus(HWND_DESKTOP, NULLHANDLE);
+  os2::testing::feed_key_event(kEvdevA, 1);
+  EXPECT_EQ(order(), (std::vector<int>{1}));
+  EXPECT_EQ(g_calls[0].message.hwnd, NULLHANDLE);
+  pump();
+  EXPECT_TRUE(chars().empty());
+}
+
+TEST_F(Hooks, SystemHooksRunTheKeyboardReader) {
+  size_t before = os2::testing::system_hook_count();
+  ASSERT_EQ(before, 0u);
+  EXPECT_FALSE(os2::testing::keyboard_started());
+  install(HMQ_CURRENT, first_hook);
+  EXPECT_FALSE(os2::testing::keyboard_started()) << "a queue hook reads no devices";
+  install(NULLHANDLE, second_hook);
+  install(NULLHANDLE, third_hook);
+  EXPECT_TRUE(os2::testing::keyboard_started());
+  EXPECT_EQ(os2::testing::system_hook_count(), 2u);
+  EXPECT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(second_hook), NULLHANDLE));
+  EXPECT_TRUE(os2::testing::keyboard_started());
+  EXPECT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(third_hook), NULLHANDLE));
+  EXPECT_FALSE(os2::testing::keyboard_started());
+  m_installed.pop_back();
+  m_installed.pop_back();
+  EXPECT_FALSE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(third_hook), NULLHANDLE)) << "not installed";
+  EXPECT_FALSE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(first_hook), NULLHANDLE))
+      << "installed on the queue, not the system";
+  EXPECT_FALSE(WinSetHook(m_hab, NULLHANDLE, HK_SENDMSG, as_pfn(first_hook), NULLHANDLE));
+  EXPECT_EQ(last_error(), error_id(PMERR_PARAMETER_OUT_OF_RANGE));
+  EXPECT_FALSE(WinSetHook(m_hab, 0x20010999, HK_INPUT, as_pfn(first_hook), NULLHANDLE));
+  EXPECT_EQ(last_error(), error_id(PMERR_INVALID_HMQ));
+}
+
+}  // namespace
+}  // namespace pm_test
