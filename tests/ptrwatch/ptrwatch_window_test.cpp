@@ -344,12 +344,19 @@ struct ReportCase {
   const char* name;
   std::vector<const char*> titles;  // frames made, in this order, at x = 10 * (index + 1)
   const char* report;
+  const char* stale_title = nullptr;  // an entry added first whose window is gone
 };
 
 class PtrwatchReport : public PtrwatchWindow, public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(PtrwatchReport, WritesTheFirstMatchingWindowsPlace) {
   t::reset_switch_list();
+  if (GetParam().stale_title != nullptr) {
+    SWCNTRL control{};
+    control.hwnd = static_cast<HWND>(0x7ead0002);
+    std::strncpy(control.szSwtitle, GetParam().stale_title, MAXNAMEL);
+    ASSERT_NE(WinAddSwitchEntry(&control), NULLHANDLE);
+  }
   std::vector<HWND> frames;
   LONG x = 10;
   for (const char* title : GetParam().titles) {
@@ -373,7 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{"exact", {"WarpCenter"}, "x=10, y=0, cx=1024, cy=32\n"},
                       ReportCase{"title_goes_on", {"Desktop", "WarpCenter bar"}, "x=20, y=0, cx=1024, cy=32\n"},
                       ReportCase{"other_letter_case", {"warpcenter", "WARPCENTER"}, "WarpCenter not found\n"},
-                      ReportCase{"first_of_two", {"WarpCenter 1", "WarpCenter 2"}, "x=10, y=0, cx=1024, cy=32\n"}),
+                      ReportCase{"first_of_two", {"WarpCenter 1", "WarpCenter 2"}, "x=10, y=0, cx=1024, cy=32\n"},
+                      // The first match's window can no longer be asked for its place: no made-up numbers.
+                      ReportCase{"window_gone", {"WarpCenter 2"}, "WarpCenter not found\n", "WarpCenter"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
