@@ -110,6 +110,7 @@ TEST_F(PtrwatchWindow, CreationSetsTheFontAndPaintsNothing) {
       WinCreateStdWindow(HWND_DESKTOP, kFrameStyle, &flags, kClassName, kTitle, 0, NULLHANDLE, kResourceId, &client);
   ASSERT_NE(frame, NULLHANDLE);
   EXPECT_EQ(FontOf(client), kFontName);
+  EXPECT_GT(t::frame_icon_size(frame), 0u) << "icon resource 1";
   for (const auto& r : t::drawing()) EXPECT_NE(r.hwnd, client) << "drawn at creation";
   WinDestroyWindow(frame);
 }
