@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <os2/dos.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -198,6 +200,30 @@ TEST_F(VirtualDesktopTest, QueueOfTheCallingThreadIsLeftAlone) {
     WinTerminate(hab);
   }).join();
   EXPECT_TRUE(call_log::calls("WinDestroyMsgQueue").empty());
+}
+
+// The library: one export by name and ordinal, the shared icon, no descriptors.
+TEST_F(VirtualDesktopTest, ExportAndResources) {
+  const HMODULE module = m_library->handle();
+  PFN by_name = nullptr;
+  PFN by_ordinal = nullptr;
+  EXPECT_EQ(DosQueryProcAddr(module, 0, "SwitchToVirtualDesktop", &by_name), NO_ERROR);
+  EXPECT_EQ(DosQueryProcAddr(module, 1, nullptr, &by_ordinal), NO_ERROR);
+  EXPECT_NE(by_name, nullptr);
+  EXPECT_EQ(by_name, by_ordinal);
+  EXPECT_NE(DosQueryProcAddr(module, 2, nullptr, &by_ordinal), NO_ERROR);
+  EXPECT_NE(DosQueryProcAddr(module, 0, "findWindowByClass", &by_ordinal), NO_ERROR);
+
+  std::ifstream in(std::string(CHORDLET_SOURCE_DIR) + "/src/chdl/res/chordlet.ptr", std::ios::binary);
+  const std::string picture{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ULONG size = 0;
+  EXPECT_EQ(DosQueryResourceSize(module, RT_POINTER, 1, &size), NO_ERROR);
+  EXPECT_EQ(size, picture.size());
+  PVOID data = nullptr;
+  ASSERT_EQ(DosGetResource(module, RT_POINTER, 1, &data), NO_ERROR);
+  EXPECT_EQ(std::string(static_cast<const char*>(data), size), picture);
+  DosFreeResource(data);
+  EXPECT_EQ(DosQueryResourceSize(module, 100, 1, &size), ERROR_RESOURCE_NOT_FOUND);
 }
 
 }  // namespace
