@@ -67,6 +67,9 @@ TEST_F(KeyMacrosTest, DefinitionsBecomeRecords) {
       {"LWin&300", "SwitchTo()", 300, {"LWin"}, {}},
       {"LWin&12abc", "SwitchTo()", 12, {"LWin"}, {}},
       {"LWin&Minus", "SwitchTo()", 74, {"LWin"}, {}},
+      // Numbers read as the platform's 32-bit strtol reads them: too large is
+      // the largest (and never matches), not a wrapped-around value.
+      {"LWin&4294967328", "SwitchTo()", 2147483647, {"LWin"}, {}},
       {"shift+alt+ctrl+lwin&F1", "SwitchTo()", 59, {"alt", "ctrl", "lwin", "shift"}, {}},
       {"F2", "  SwitchTo(' x ')  ", 60, {}, {"x "}},
       {"F3", "SwitchTo('x\")", 61, {}, {"x"}},
@@ -103,6 +106,8 @@ TEST_F(KeyMacrosTest, FaultyDefinitionsAreReportedByName) {
   const std::vector<BadCase> cases = {
       {"LWin&0", "SwitchTo()", {caption, "Error while reading key definition [LWin&0]\nInvalid key [0]"}},
       {"LWin&-5", "SwitchTo()", {caption, "Error while reading key definition [LWin&-5]\nInvalid key [-5]"}},
+      {"LWin&-4294967295", "SwitchTo()",
+       {caption, "Error while reading key definition [LWin&-4294967295]\nInvalid key [-4294967295]"}},
       {"LWin& e", "SwitchTo()", {caption, "Error while reading key definition [LWin& e]\nInvalid key [ e]"}},
       {"LWin&", "SwitchTo()", {caption, "Error while reading key definition [LWin&]\nInvalid key []"}},
       {"LWin&Win", "SwitchTo()", {caption, "Error while reading key definition [LWin&Win]\nInvalid key [Win]"}},
