@@ -5,6 +5,7 @@
 #include <os2/pm.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -16,8 +17,14 @@ namespace {
 constexpr char kClass[] = "PmBench";
 constexpr ULONG kEcho = WM_USER + 1;
 
+// Messages the echo windows have handled.
+std::atomic<long> g_handled{0};
+
 MRESULT echo_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == kEcho) return MRFROMP(mp1);
+  if (msg == kEcho) {
+    g_handled.fetch_add(1, std::memory_order_relaxed);
+    return MRFROMP(mp1);
+  }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -114,8 +121,10 @@ void BM_PostMsgAcrossThreads(benchmark::State& state) {
   Server server;
   const int batch = static_cast<int>(state.range(0));
   for (auto _ : state) {
+    long target = g_handled.load() + batch;
     for (int i = 0; i < batch; ++i) WinPostMsg(server.window(), kEcho, MPFROMLONG(i), nullptr);
-    WinSendMsg(server.window(), kEcho, nullptr, nullptr);  // posted ones are ahead of nothing; keeps pace
+    // Sent messages overtake posted ones, so the poster waits for the count.
+    while (g_handled.load() < target) std::this_thread::yield();
   }
   state.SetItemsProcessed(state.iterations() * batch);
 }
