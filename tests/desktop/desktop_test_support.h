@@ -12,6 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
 #ifdef DESKTOP_TEST_PM_STAND_IN
 #include "pm_stand_in.h"
 // Without the window system there is no WinGetLastError to read.
@@ -25,41 +28,10 @@
 namespace desktop_test {
 
 // A folder of its own under the system's temporary folder, removed at the end.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "desktop-test-XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
+using TemporaryFolder = test_support::TempDir;
 
 // Sets an environment variable for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (m_old) {
-      ::setenv(m_name, m_old->c_str(), 1);
-    } else {
-      ::unsetenv(m_name);
-    }
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
+using ScopedVariable = test_support::ScopedEnv;
 
 // Waits up to two seconds for a condition that another thread brings about.
 inline bool eventually(const std::function<bool()>& condition) {

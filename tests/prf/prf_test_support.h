@@ -17,37 +17,13 @@
 #include <os2/prf.h>
 
 #include "common/last_error.h"
+#include "support/temp_dir.h"
 
 namespace prf_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "prftest.XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-  // Names in the folder, to prove that no temporary file is left behind.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_path))
-      names.push_back(entry.path().filename().string());
-    return names;
-  }
-
- private:
-  std::string m_path;
-};
+using test_support::TempDir;
 
 inline Bytes read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
