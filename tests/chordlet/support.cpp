@@ -78,18 +78,14 @@ ProfileWriter& ProfileWriter::Long(const char* section, const char* key, LONG va
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "chordlet-test-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  EXPECT_NE(made, nullptr);
-  m_path = pattern;
   m_previous = std::filesystem::current_path().string();
-  std::filesystem::current_path(m_path);
+  std::filesystem::current_path(path());
 }
 
+// Runs before the base class removes the folder.
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::current_path(m_previous, ignored);
-  std::filesystem::remove_all(m_path, ignored);
 }
 
 void ResetChordlet() {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace chordlet_test {
 
 struct CapturedBox {
@@ -47,17 +49,12 @@ class ProfileWriter {
 };
 
 // A fresh temporary folder, made the current directory for the test.
-class TempDir {
+class TempDir : public test_support::TempDir {
  public:
   TempDir();
   ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return m_path; }
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
 
  private:
-  std::string m_path;
   std::string m_previous;
 };
 
