@@ -10,6 +10,7 @@
 #include <os2/prf.h>
 
 #include "run_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ void write_file(const std::string& path, const std::string& text) {
 
 class Prfedit : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "prfedit.XXXXXX").string();
-    m_dir = ::mkdtemp(pattern.data());
-    m_ini = m_dir + "/test.ini";
-  }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
-
   ProcessResult prfedit(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), kPrfedit);
     return run_process(args, input);
@@ -58,8 +52,8 @@ class Prfedit : public ::testing::Test {
     ASSERT_TRUE(PrfCloseProfile(hini));
   }
 
-  std::string m_dir;
-  std::string m_ini;
+  test_support::TempDir m_dir;
+  std::string m_ini = m_dir / "test.ini";
 };
 
 TEST_F(Prfedit, HelpDescribesCommandsAndTextForm) {
@@ -145,8 +139,8 @@ TEST_F(Prfedit, DeletesKeysAndSections) {
 TEST_F(Prfedit, FailuresSayWhyAndExitNonZero) {
   make_fixture();
   const std::string original = read_file(m_ini);
-  const std::string missing = m_dir + "/missing.ini";
-  const std::string corrupt = m_dir + "/corrupt.ini";
+  const std::string missing = m_dir / "missing.ini";
+  const std::string corrupt = m_dir / "corrupt.ini";
   write_file(corrupt, std::string("\xFF\xFF\xFF\xFF\x14\0\0\0", 8));
   struct Case {
     std::vector<std::string> args;
@@ -171,7 +165,7 @@ TEST_F(Prfedit, FailuresSayWhyAndExitNonZero) {
       {{"delete-section", m_ini, "NOPE"}, 1, "delete section [NOPE]: not found"},
       {{"sections", corrupt}, 1, "not a valid profile"},
       {{"set", corrupt, "S", "K", "int", "1"}, 1, "not a valid profile"},
-      {{"load", m_ini, m_dir + "/no-such.txt"}, 1, "no-such.txt"},
+      {{"load", m_ini, m_dir / "no-such.txt"}, 1, "no-such.txt"},
   };
   for (const Case& c : cases) {
     ProcessResult result = prfedit(c.args);
@@ -198,9 +192,9 @@ TEST_F(Prfedit, DumpLoadDumpGivesTheSameTextAndFile) {
   make_fixture();
   ProcessResult first = prfedit({"dump", m_ini});
   ASSERT_EQ(first.exit_code, 0) << first.err;
-  const std::string copy = m_dir + "/copy.ini";
-  write_file(m_dir + "/dump.txt", first.out);
-  ProcessResult load = prfedit({"load", copy, m_dir + "/dump.txt"});
+  const std::string copy = m_dir / "copy.ini";
+  write_file(m_dir / "dump.txt", first.out);
+  ProcessResult load = prfedit({"load", copy, m_dir / "dump.txt"});
   ASSERT_EQ(load.exit_code, 0) << load.err;
   ProcessResult second = prfedit({"dump", copy});
   EXPECT_EQ(second.out, first.out);
