@@ -27,6 +27,12 @@ constexpr char kPathSeparator = ':';
 constexpr const char* kInputDirectory = "/dev/input";
 constexpr std::string_view kEventDevicePrefix = "event";
 constexpr std::string_view kCannotOpenDevice = "memory desktop: cannot read keyboard input from ";
+constexpr std::string_view kNoKeyboard =
+    "memory desktop: no keyboard to read under /dev/input; name devices or FIFOs in OS2_KEYBOARD";
+constexpr std::string_view kKeyboardDenied = " (permission denied: join the group that owns the devices)";
+
+// Said once per process: a re-read starts the reader again.
+std::atomic<bool> g_no_keyboard_said{false};
 
 // Records read per read() call.
 constexpr size_t kRecordsPerRead = 64;
@@ -106,17 +112,23 @@ struct KeyboardReader::Session {
   }
 
   void open_keyboards() {
-    DIR* directory = ::opendir(kInputDirectory);
-    if (directory == nullptr) return;
-    while (const dirent* entry = ::readdir(directory)) {
-      const std::string_view name = entry->d_name;
-      if (name.substr(0, kEventDevicePrefix.size()) != kEventDevicePrefix) continue;
-      const std::string path = std::string(kInputDirectory) + "/" + std::string(name);
-      FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-      if (fd.get() < 0 || !is_keyboard(fd.get())) continue;
-      sources.push_back(Source{path, std::move(fd), false, {}});
+    bool denied = false;
+    if (DIR* directory = ::opendir(kInputDirectory)) {
+      while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, kEventDevicePrefix.size()) != kEventDevicePrefix) continue;
+        const std::string path = std::string(kInputDirectory) + "/" + std::string(name);
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0) denied = denied || errno == EACCES;
+        if (fd.get() < 0 || !is_keyboard(fd.get())) continue;
+        sources.push_back(Source{path, std::move(fd), false, {}});
+      }
+      ::closedir(directory);
     }
-    ::closedir(directory);
+    // Running without keys is allowed, but a user should learn why nothing fires.
+    if (sources.empty() && !g_no_keyboard_said.exchange(true)) {
+      write_to_stderr(std::string(kNoKeyboard) + (denied ? std::string(kKeyboardDenied) : std::string()) + "\n");
+    }
   }
 
   bool open_wake_pipe() {
