@@ -61,7 +61,7 @@ void BM_KeyRecordToActionEntry(benchmark::State& state) {
   const int stampFd = ::open(stamps.c_str(), O_RDWR | O_CLOEXEC);  // never blocks, never ends
 
   const std::string program = std::string(CHORDLET_BIN_DIR) + "/chordlet";
-  std::vector<std::string> environment = {std::string("LIBPATH=") + CHORDLET_BIN_DIR, "OS2_DESKTOP=memory",
+  std::vector<std::string> environment = {std::string("LIBPATH=") + CHORDLET_BENCH_LIBPATH, "OS2_DESKTOP=memory",
                                           "OS2_KEYBOARD=" + keyboard, "OS2_EVENTLOG=" + dir + "/events.log",
                                           "CHDL_STAMP_FIFO=" + stamps, "XDG_RUNTIME_DIR=" + dir};
   std::vector<char*> envp;

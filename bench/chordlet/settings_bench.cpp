@@ -32,7 +32,7 @@ void Prepare() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
-  ::setenv("LIBPATH", CHORDLET_BIN_DIR, 1);
+  ::setenv("LIBPATH", CHORDLET_BENCH_LIBPATH, 1);
   ::setenv("OS2_DESKTOP", "memory", 1);
   std::string dir = chordlet_bench::EnterTempDir();
   ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);

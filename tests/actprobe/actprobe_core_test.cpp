@@ -28,7 +28,7 @@ class Actprobe : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The recording library lies next to the programs, not the tests.
-    ::setenv("LIBPATH", CHORDLET_BIN_DIR, 1);
+    ::setenv("LIBPATH", CHORDLET_TEST_LIBPATH, 1);
     habMain = WinInitialize(0);
     ASSERT_NE(habMain, NULLHANDLE);
     s_hmq = WinCreateMsgQueue(habMain, 0);

@@ -155,6 +155,7 @@ class Child {
         {"OS2_DESKTOP", "memory"},
         {"OS2_EVENTLOG", m_dir.file("events.jsonl")},
         {"CHDL_RECORD_FILE", m_dir.file("record.txt")},
+        {"LIBPATH", CHORDLET_TEST_LIBPATH},
     };
     for (const auto& [name, value] : extra_env) overrides[name] = value;
     for (char** e = environ; *e != nullptr; ++e) {

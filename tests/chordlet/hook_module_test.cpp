@@ -63,7 +63,7 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 class HookModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("LIBPATH", CHORDLET_BIN_DIR, 1);
+    ::setenv("LIBPATH", CHORDLET_TEST_LIBPATH, 1);
     ::setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
     ::setenv("OS2_DESKTOP", "memory", 1);
     ::unsetenv("DISPLAY");

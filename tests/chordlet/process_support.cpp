@@ -98,7 +98,7 @@ void ChordletProcess::start() {
   ::unlink(file("keyboard").c_str());
   ::mkfifo(file("keyboard").c_str(), 0600);
   std::vector<std::string> environment = {
-      std::string("LIBPATH=") + CHORDLET_BIN_DIR,
+      std::string("LIBPATH=") + CHORDLET_TEST_LIBPATH,
       "OS2_DESKTOP=memory",
       "OS2_KEYBOARD=" + file("keyboard"),
       "OS2_EVENTLOG=" + file("events.log"),

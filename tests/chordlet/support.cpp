@@ -103,7 +103,7 @@ void ResetChordlet() {
 }
 
 void ChordletTest::SetUp() {
-  ::setenv("LIBPATH", CHORDLET_BIN_DIR, 1);
+  ::setenv("LIBPATH", CHORDLET_TEST_LIBPATH, 1);
   SetStringListErrorBox(&StringListErrorBox);
   SetMessageBoxFunction(&CaptureBox);
   ResetChordlet();

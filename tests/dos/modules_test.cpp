@@ -16,6 +16,7 @@
 namespace {
 
 using dos_test::bin_path;
+using dos_test::test_module_path;
 using dos_test::read_file;
 using dos_test::ScopedEnv;
 using dos_test::TempDir;
@@ -62,8 +63,8 @@ class ModulesTest : public ::testing::Test {
 TEST_F(ModulesTest, NameSpellingsReachOneModule) {
   const std::vector<std::string> spellings = {
       "chdl_record",         "CHDL_RECORD",     "chdl_record.dll", "CHDL_RECORD.DLL", "Chdl_Record.Dll",
-      "chdl_record.so",      "CHDL_RECORD.SO",  bin_path("chdl_record.so"), bin_path("CHDL_RECORD.DLL"),
-      bin_path("chdl_record"),
+      "chdl_record.so",      "CHDL_RECORD.SO",  test_module_path("chdl_record.so"), test_module_path("CHDL_RECORD.DLL"),
+      test_module_path("chdl_record"),
   };
   HMODULE first = load(spellings.front());
   ASSERT_NE(first, NULLHANDLE);
@@ -76,7 +77,7 @@ TEST_F(ModulesTest, NameSpellingsReachOneModule) {
 
 TEST_F(ModulesTest, FileNamesMatchWithoutLetterCase) {
   TempDir dir;
-  copy_module(bin_path("chdl_record.so"), dir / "MixedCase_Mod.SO");
+  copy_module(test_module_path("chdl_record.so"), dir / "MixedCase_Mod.SO");
   ScopedEnv libpath("LIBPATH", dir.path().string());
   for (const char* name : {"mixedcase_mod", "MIXEDCASE_MOD.DLL", "MixedCase_Mod.so"}) {
     HMODULE handle = load(name);
@@ -90,7 +91,7 @@ TEST_F(ModulesTest, LibpathComesBeforeTheExecutablesFolder) {
   // chdl_record under the same name in a LIBPATH folder must win.
   ASSERT_TRUE(std::filesystem::exists(tests_dir() + "/chdl_exedir.so"));
   TempDir dir;
-  copy_module(bin_path("chdl_record.so"), dir / "chdl_exedir.so");
+  copy_module(test_module_path("chdl_record.so"), dir / "chdl_exedir.so");
   {
     ScopedEnv libpath("LIBPATH", "::" + dir.path().string() + ":/nonexistent");
     HMODULE handle = load("chdl_exedir");
@@ -110,7 +111,7 @@ TEST_F(ModulesTest, LibpathComesBeforeTheExecutablesFolder) {
 TEST_F(ModulesTest, FirstLibpathEntryWins) {
   TempDir first;
   TempDir second;
-  copy_module(bin_path("chdl_record.so"), first / "chdl_order.so");
+  copy_module(test_module_path("chdl_record.so"), first / "chdl_order.so");
   copy_module(tests_dir() + "/chdl_exedir.so", second / "chdl_order.so");
   ScopedEnv libpath("LIBPATH", first.path().string() + ":" + second.path().string());
   HMODULE handle = load("chdl_order");
@@ -119,7 +120,7 @@ TEST_F(ModulesTest, FirstLibpathEntryWins) {
 }
 
 TEST_F(ModulesTest, LoadingTwiceSharesOneHandleUntilTheLastFree) {
-  const std::string path = bin_path("chdl_record.so");
+  const std::string path = test_module_path("chdl_record.so");
   ASSERT_FALSE(still_mapped(path)) << "an earlier test left chdl_record loaded";
   HMODULE handle = load("chdl_record");
   EXPECT_EQ(load(path), handle);

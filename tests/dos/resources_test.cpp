@@ -36,7 +36,7 @@ class ModuleResourcesTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(DosFreeModule(m_module), NO_ERROR); }
 
-  ScopedEnv m_libpath{"LIBPATH", std::string(CHORDLET_BIN_DIR)};
+  ScopedEnv m_libpath{"LIBPATH", std::string(CHORDLET_TEST_LIBPATH)};
   HMODULE m_module = NULLHANDLE;
 };
 
@@ -83,7 +83,7 @@ TEST_F(ModuleResourcesTest, FreeResourceAcceptsOnlyWhatWasHandedOut) {
 
 TEST(ModuleResources, DependencysResourcesAreNotTheModules) {
   // chdl_noexports has no resource table; its dependency libchdl_tabled has.
-  ScopedEnv libpath("LIBPATH", std::string(CHORDLET_BIN_DIR));
+  ScopedEnv libpath("LIBPATH", std::string(CHORDLET_TEST_LIBPATH));
   HMODULE module = NULLHANDLE;
   ASSERT_EQ(DosLoadModule(nullptr, 0, "chdl_noexports", &module), NO_ERROR);
   PVOID data = nullptr;

@@ -31,5 +31,8 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 }
 
 inline std::string bin_path(const std::string& file) { return std::string(CHORDLET_BIN_DIR) + "/" + file; }
+inline std::string test_module_path(const std::string& file) {
+  return std::string(CHORDLET_TEST_MODULE_DIR) + "/" + file;
+}
 
 }  // namespace dos_test

@@ -133,7 +133,7 @@ TEST(Sleep, ZeroYieldsAndReturnsAtOnce) {
 }
 
 TEST(ModulesAcrossThreads, ConcurrentLoadsAndFreesKeepCount) {
-  dos_test::ScopedEnv libpath("LIBPATH", std::string(CHORDLET_BIN_DIR));
+  dos_test::ScopedEnv libpath("LIBPATH", std::string(CHORDLET_TEST_LIBPATH));
   HMODULE keeper = NULLHANDLE;
   ASSERT_EQ(DosLoadModule(nullptr, 0, "chdl_record", &keeper), NO_ERROR);
 
