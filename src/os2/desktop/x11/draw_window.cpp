@@ -27,6 +27,8 @@ constexpr std::uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KE
 // How often a waiting owner looks whether the connection broke, in case the
 // reader thread ended without a word.
 constexpr auto kConnectionCheck = std::chrono::milliseconds(500);
+// How long a shown window waits to be mapped before it asks again.
+constexpr auto kMapAgain = std::chrono::seconds(2);
 
 // The source indication of _NET_ACTIVE_WINDOW for a request the user made.
 constexpr std::uint32_t kSourcePager = 2;  // a user's explicit request
@@ -37,9 +39,14 @@ constexpr std::uint32_t kMotifMove = 1u << 2;
 constexpr std::uint32_t kMotifClose = 1u << 5;
 
 // Every drawn window of every connection, by connection and window id.
+// Also counts the cairo surfaces of each connection: cairo keeps one device
+// per xcb connection, found by its address, and that device has to be
+// finished when the last surface goes, or a later connection that happens to
+// get the same address would inherit its stale state.
 struct Registry {
   std::mutex mutex;
   std::map<std::pair<xcb_connection_t*, xcb_window_t>, DrawnWindow*> windows;
+  std::map<xcb_connection_t*, int> surfaces;
 };
 Registry& registry() {
   static Registry* instance = new Registry;  // never destroyed: the reader may route events while the process exits
@@ -162,14 +169,21 @@ DrawnWindow::DrawnWindow(Connection& connection, const Options& options)
 }
 
 DrawnWindow::~DrawnWindow() {
-  if (m_cr != nullptr) cairo_destroy(m_cr);
+  xcb_connection_t* xcb = m_connection.xcb();
+  Registry& all = registry();
   if (m_surface != nullptr) {
+    cairo_destroy(m_cr);
+    cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(m_surface));
     cairo_surface_finish(m_surface);
     cairo_surface_destroy(m_surface);
+    std::lock_guard lock(all.mutex);
+    if (--all.surfaces[xcb] == 0) {
+      all.surfaces.erase(xcb);
+      cairo_device_finish(device);
+    }
+    cairo_device_destroy(device);
   }
-  xcb_connection_t* xcb = m_connection.xcb();
   {
-    Registry& all = registry();
     std::lock_guard lock(all.mutex);
     all.windows.erase({xcb, m_window});
   }
@@ -257,10 +271,17 @@ void DrawnWindow::show() {
   const int x = std::max(0, (screen->width_in_pixels - m_width) / 2);
   const int y = std::max(0, (screen->height_in_pixels - m_height) / 2);
   set_size_hints(x, y);
-  const std::int32_t position[] = {x, y};
-  xcb_configure_window(xcb, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
-  xcb_map_window(xcb, m_window);
+  const std::int32_t geometry[] = {x, y, m_width, m_height};
+  xcb_configure_window(xcb, m_window,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       geometry);
   m_shown = true;
+  request_map();
+}
+
+void DrawnWindow::request_map() {
+  m_map_requested = std::chrono::steady_clock::now();
+  xcb_map_window(m_connection.xcb(), m_window);
   activate();
 }
 
@@ -276,10 +297,25 @@ std::optional<Event> DrawnWindow::next_event() {
   std::unique_lock lock(m_mutex);
   while (m_queue.empty()) {
     if (std::exchange(m_woken, false) || lost()) return std::nullopt;
+    if (m_shown && !m_mapped && std::chrono::steady_clock::now() - m_map_requested >= kMapAgain) {
+      // A window manager that was still starting up may have dropped the map
+      // request; ask again.
+      lock.unlock();
+      request_map();
+      lock.lock();
+      continue;
+    }
     m_wakeup.wait_for(lock, kConnectionCheck);
   }
   Event event = m_queue.front();
   m_queue.pop_front();
+  lock.unlock();
+  if (event.type() == XCB_MAP_NOTIFY && !m_mapped) {
+    // The window manager acts on activation only for windows it manages:
+    // ask again once it has mapped the window.
+    m_mapped = true;
+    activate();
+  }
   return event;
 }
 
@@ -315,8 +351,11 @@ xcb_keysym_t DrawnWindow::keysym(const xcb_key_press_event_t& press) {
 
 cairo_t* DrawnWindow::begin_paint() {
   if (m_surface == nullptr) {
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);  // not while the last surface's device is finished
     m_surface = cairo_xcb_surface_create(m_connection.xcb(), m_window, root_visual(m_connection.screen()), m_width,
                                          m_height);
+    ++all.surfaces[m_connection.xcb()];
     m_cr = cairo_create(m_surface);
   }
   cairo_push_group(m_cr);

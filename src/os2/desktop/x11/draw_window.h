@@ -11,6 +11,7 @@
 #include <cairo.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -112,12 +113,15 @@ class DrawnWindow {
  private:
   void set_properties(const Options& options);
   void set_size_hints(int x, int y);
+  void request_map();
 
   Connection& m_connection;
   xcb_window_t m_window = XCB_NONE;
   int m_width;
   int m_height;
   bool m_shown = false;
+  bool m_mapped = false;
+  std::chrono::steady_clock::time_point m_map_requested;
   cairo_surface_t* m_surface = nullptr;
   cairo_t* m_cr = nullptr;
   xcb_key_symbols_t* m_keysyms = nullptr;
