@@ -156,9 +156,9 @@ EnvChanges XSession::environment() const {
 }
 
 // Display numbers are chosen here rather than by Xvfb's own search: that
-// search only looks at lock files in /tmp, and a server of another sandbox
-// sharing the network (abstract sockets) but not /tmp would take the clients
-// of the same number, since libxcb tries the abstract socket first. The
+// search only looks at lock files in /tmp, which shared machines lose while
+// their servers run, and a server still listening on the number (abstract
+// socket, which libxcb tries first) would take the test's clients. The
 // number is random in a range that desktops do not use, free of lock file
 // and of sockets (named or abstract), and the server is checked to be the
 // one that answers.
