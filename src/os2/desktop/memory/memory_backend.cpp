@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -33,6 +34,13 @@ ULONG message_time() {
 
 MemoryBackend::MemoryBackend() : m_reader([this](uint16_t code, int32_t value) { feed_key(code, value); }) {
   install_close_signals([this] { return has_main_frames(); });
+}
+
+// Every process has a memory desktop of its own; what names the user's
+// session is the runtime folder, whatever DISPLAY says.
+std::string MemoryBackend::desktop_identity() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return std::string("memory:") + (runtime != nullptr ? runtime : "");
 }
 
 ULONG MemoryBackend::message_box(const MessageBoxRequest& request) {
