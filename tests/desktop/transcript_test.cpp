@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/memory/key_translator.h"
+#include "desktop/keys/key_translator.h"
 
 namespace {
 

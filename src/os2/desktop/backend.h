@@ -4,8 +4,9 @@
 // focus and z-order of this process and calls down through this interface;
 // a backend calls up only through the funnel functions declared at the end.
 //
-// Backends: "memory" (in-process; the default without a display) and, later,
-// "x11". The backend is chosen once, at first use, by OS2_DESKTOP.
+// Backends: "memory" (in-process; the default without a display) and "x11"
+// (the default with DISPLAY set, when built). The backend is chosen once, at
+// first use, by OS2_DESKTOP.
 #pragma once
 
 #include <os2/pm.h>
@@ -27,6 +28,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual std::string_view name() const = 0;
+  // Names the desktop in use, the same for every spelling of it (used to name per-desktop locks)
+  virtual std::string desktop_identity() = 0;
 
   // Shows a box and returns the MBID_* answer. Called from any thread, also
   // one without a message queue.
@@ -101,6 +104,10 @@ constexpr bool is_foreign_window_handle(HWND hwnd) { return (hwnd >> 28) == kFor
 // The process's backend, created at first use and never destroyed (threads
 // may still use it while the process exits).
 Backend& backend();
+
+// False when the desktop chosen could not be opened (its reason was written
+// to standard error); WinInitialize then fails. Creates the backend.
+bool desktop_opened();
 
 // Sounds a tone through the process's backend and returns after its duration
 // (the sink of DosBeep).

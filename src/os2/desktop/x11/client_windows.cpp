@@ -74,15 +74,7 @@ ClientWindows::ClientWindows(Connection& connection) : m_connection(connection),
 #endif
 
   // Root property changes tell of new and vanished clients and activation.
-  // Other parts may listen on the root too: add to this client's mask.
-  const xcb_window_t root = connection.root();
-  uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  if (auto* attributes = xcb_get_window_attributes_reply(m_xcb, xcb_get_window_attributes(m_xcb, root), nullptr)) {
-    mask |= attributes->your_event_mask;
-    std::free(attributes);
-  }
-  xcb_change_window_attributes(m_xcb, root, XCB_CW_EVENT_MASK, &mask);
-  xcb_flush(m_xcb);
+  connection.select_root_events(XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
 
 bool ClientWindows::handle_event(const xcb_generic_event_t* event) {

@@ -4,7 +4,7 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xtest.h>
 
-#include "desktop/memory/key_codes.h"
+#include "desktop/keys/key_codes.h"
 #include "desktop/x11/client_windows.h"
 
 namespace os2::desktop::x11 {

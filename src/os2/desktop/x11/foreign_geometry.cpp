@@ -1,5 +1,7 @@
 #include "desktop/x11/foreign_geometry.h"
 
+#include "desktop/x11/coordinates.h"
+
 namespace os2::desktop::x11 {
 
 SWP foreign_swp(HWND hwnd, const ClientArea& client, const FrameExtents& frame, const WindowState& state,
@@ -16,13 +18,12 @@ SWP foreign_swp(HWND hwnd, const ClientArea& client, const FrameExtents& frame, 
   }
   // An iconified window is unmapped too, but it is minimised, not hidden.
   if (!state.viewable && !state.iconic) fl |= SWP_HIDE;
-  return SWP{fl, cy, cx, screen_height - top - cy, x, HWND_TOP, hwnd, 0, 0};
+  return SWP{fl, cy, cx, pm_bottom(top, cy, screen_height), x, HWND_TOP, hwnd, 0, 0};
 }
 
 RootPoint root_point(const SWP& window, LONG x, LONG y, LONG screen_height) {
-  // PM's row y of the window is the desktop row window.y + y, counted from
-  // the bottom; X counts rows from the top.
-  return RootPoint{window.x + x, screen_height - 1 - (window.y + y)};
+  const XPoint point = x_point(POINTL{window.x + x, window.y + y}, screen_height);
+  return RootPoint{point.x, point.y};
 }
 
 }  // namespace os2::desktop::x11
