@@ -6,7 +6,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -195,6 +197,15 @@ class DialogsTest : public x11_test::X11Test {
     m_connection = Connection::open(error);
     ASSERT_TRUE(m_connection) << error;
     draw::install_drawn_windows(*m_connection);
+    // A handler that shows a box on the reader thread itself when asked.
+    m_box_request = m_connection->atom("CHORDLET_TEST_BOX");
+    m_connection->add_event_handler([this](const xcb_generic_event_t* event) {
+      const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+      if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE || message->type != m_box_request) return false;
+      m_reader_answer = show_message_box(*m_connection, MessageBoxRequest{"Reader", "On the reader thread", 1, MB_YESNO});
+      return true;
+    });
+    m_connection->on_connection_lost([this] { draw::wake_drawn_windows(*m_connection); });
     m_connection->start();
     m_injector = std::make_unique<x11_test::XTestInjector>(display());
     m_peer = xcb_connect(display().c_str(), nullptr);
@@ -357,6 +368,8 @@ class DialogsTest : public x11_test::X11Test {
   }
 
   std::unique_ptr<Connection> m_connection;
+  xcb_atom_t m_box_request = XCB_NONE;
+  std::atomic<ULONG> m_reader_answer{0};
   std::vector<std::unique_ptr<ShownBox>> m_boxes;  // their threads end before the connection goes
   std::unique_ptr<x11_test::XTestInjector> m_injector;
   xcb_connection_t* m_peer = nullptr;
@@ -510,6 +523,33 @@ TEST_F(DialogsTest, SeveralBoxesAtOnceEachGetTheirAnswer) {
   activate(second_window);
   press_keys({kTab, keycode::kReturn});
   EXPECT_EQ(answer_of(second), MBID_NO);
+}
+
+TEST_F(DialogsTest, BoxOnTheReaderThreadIsAnsweredWithoutWaiting) {
+  // A window of the code's connection, so that the message reaches its reader.
+  xcb_connection_t* own = m_connection->xcb();
+  const xcb_window_t target = xcb_generate_id(own);
+  xcb_create_window(own, 0, target, m_connection->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  m_connection->flush();
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = target;
+  message.type = m_box_request;
+  xcb_send_event(m_peer, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  xcb_flush(m_peer);
+  EXPECT_TRUE(wait_for([&] { return m_reader_answer.load() != 0; }));
+  EXPECT_EQ(m_reader_answer.load(), MBID_OK);
+  EXPECT_EQ(find_window("Reader"), XCB_NONE);
+}
+
+TEST_F(DialogsTest, BoxAnswersErrorWhenTheDisplayGoesAway) {
+  ShownBox& box = show("Doomed", "The X server is about to go away.", MB_OKCANCEL);
+  ASSERT_NE(wait_for_focused("Doomed"), XCB_NONE);
+  ASSERT_EQ(::kill(session().server_pid(), SIGTERM), 0);
+  ASSERT_EQ(box.answer.wait_for(kDeadline), std::future_status::ready);
+  EXPECT_EQ(box.answer.get(), MBID_ERROR);
 }
 
 // ---------------------------------------------------------------- Window List

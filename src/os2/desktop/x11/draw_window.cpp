@@ -25,9 +25,6 @@ constexpr std::uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KE
                                      XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                      XCB_EVENT_MASK_PROPERTY_CHANGE;  // for the switch list's watch
 
-// How often a waiting owner looks whether the connection broke, in case the
-// reader thread ended without a word.
-constexpr auto kConnectionCheck = std::chrono::milliseconds(500);
 // How long a shown window waits to be mapped before it asks again.
 constexpr auto kMapAgain = std::chrono::seconds(2);
 
@@ -135,6 +132,14 @@ std::string host_name() {
 }
 
 }  // namespace
+
+void wake_drawn_windows(Connection& connection) {
+  Registry& all = registry();
+  std::lock_guard lock(all.mutex);
+  for (const auto& [key, window] : all.windows) {
+    if (key.first == connection.xcb()) window->wake();
+  }
+}
 
 void install_drawn_windows(Connection& connection) {
   xcb_connection_t* xcb = connection.xcb();
@@ -298,15 +303,19 @@ std::optional<Event> DrawnWindow::next_event() {
   std::unique_lock lock(m_mutex);
   while (m_queue.empty()) {
     if (std::exchange(m_woken, false) || lost()) return std::nullopt;
-    if (m_shown && !m_mapped && std::chrono::steady_clock::now() - m_map_requested >= kMapAgain) {
-      // A window manager that was still starting up may have dropped the map
-      // request; ask again.
-      lock.unlock();
-      request_map();
-      lock.lock();
-      continue;
+    if (m_shown && !m_mapped) {
+      if (std::chrono::steady_clock::now() - m_map_requested >= kMapAgain) {
+        // A window manager that was still starting up may have dropped the
+        // map request; ask again.
+        lock.unlock();
+        request_map();
+        lock.lock();
+        continue;
+      }
+      m_wakeup.wait_until(lock, m_map_requested + kMapAgain);
+    } else {
+      m_wakeup.wait(lock);  // events, wake() and wake_drawn_windows() end it
     }
-    m_wakeup.wait_for(lock, kConnectionCheck);
   }
   Event event = m_queue.front();
   m_queue.pop_front();

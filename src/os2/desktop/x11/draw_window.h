@@ -137,6 +137,10 @@ class DrawnWindow {
 // do nothing.
 void install_drawn_windows(Connection& connection);
 
+// Wakes every drawn window of the connection so that its owner sees the
+// connection is lost (called when the server goes away).
+void wake_drawn_windows(Connection& connection);
+
 // A scratch context for measuring text before a window exists; the caller
 // destroys it with cairo_destroy (its surface goes with it).
 cairo_t* measuring_context();

@@ -90,6 +90,7 @@ bool X11Backend::has_main_frames() {
 void X11Backend::connection_lost() {
   write_to_stderr(std::string(kServerGone) + "\"" + m_connection->display_name() + "\"" +
                   std::string(kServerGoneClosing));
+  draw::wake_drawn_windows(*m_connection);  // open boxes answer MBID_ERROR
   os2::pm::post_close_to_main_frames();
 }
 
