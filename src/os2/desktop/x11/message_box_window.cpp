@@ -99,8 +99,8 @@ BoxLayout layout_box(cairo_t* cr, std::string_view text, const BoxChoices& choic
 
   double button_width = draw::kMinButtonWidth;
   for (const BoxButton& button : choices.buttons) button_width = std::max(button_width, draw::button_width(cr, button.label));
-  const double buttons_width = button_width * static_cast<double>(choices.buttons.size()) +
-                               kButtonGap * static_cast<double>(choices.buttons.size() - 1);
+  const auto count = static_cast<double>(choices.buttons.size());
+  const double buttons_width = count > 0 ? button_width * count + kButtonGap * (count - 1) : 0;
   layout.width = static_cast<int>(std::max(layout.text_x + text_width + kMargin, buttons_width + 2 * kMargin));
 
   // A text taller than the screen allows is cut, its last line ending in an ellipsis.
