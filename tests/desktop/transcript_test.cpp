@@ -11,6 +11,16 @@
 //       no message
 //   reset
 //       forget every held key
+//
+// Transcripts under transcripts/x11 are XInput raw events of the x11 desktop
+// instead, made whole there (dropped duplicate releases, repeats made from
+// the server's settings) before the same translator sees them:
+//   settings delay=<ms> interval=<ms> [norepeat=<keycode>,...] [off]
+//       the server's repeat settings (default: 660, 40, every key repeats)
+//   xpress <X keycode> @<ms> | xrelease <X keycode>
+//       one raw event; the next line says what it must give
+//   tick @<ms>
+//       the reader wakes at that time: the repeat then due, or none
 #include <gtest/gtest.h>
 #include <os2/pm.h>
 
@@ -25,12 +35,15 @@
 #include <string>
 #include <vector>
 
-#include "desktop/memory/key_translator.h"
+#include "desktop/keys/key_translator.h"
+#include "desktop/x11/keyboard_stream.h"
 
 namespace {
 
 using os2::desktop::KeyMessage;
 using os2::desktop::KeyTranslator;
+using os2::desktop::x11::KeyboardStream;
+using os2::desktop::x11::RepeatSchedule;
 
 const std::filesystem::path kTranscriptDir = std::filesystem::path(CHORDLET_SOURCE_DIR) / "tests/desktop/transcripts";
 
@@ -115,13 +128,50 @@ struct Expectation {
 };
 
 struct Step {
+  enum class Kind { evdev, xpress, xrelease, tick, settings };
   int line = 0;
   bool reset = false;
+  Kind kind = Kind::evdev;
   std::string record;
   uint16_t code = 0;
-  int32_t value = 0;
+  int32_t value = 0;  // evdev value; milliseconds of xpress and tick
+  RepeatSchedule::Settings settings;
   Expectation expected;
 };
+
+// "@<ms>"
+int32_t parse_time(std::istringstream& words) {
+  std::string word;
+  if (!(words >> word) || word.size() < 2 || word.front() != '@') throw std::runtime_error("missing @<ms>");
+  return static_cast<int32_t>(std::stol(word.substr(1)));
+}
+
+RepeatSchedule::Settings parse_settings(std::istringstream& words) {
+  RepeatSchedule::Settings settings;
+  settings.repeating.set();
+  std::string word;
+  while (words >> word) {
+    if (word == "off") {
+      settings.enabled = false;
+      continue;
+    }
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos) throw std::runtime_error("expected name=value, got " + word);
+    const std::string name = word.substr(0, equals), value = word.substr(equals + 1);
+    if (name == "delay") {
+      settings.delay = std::chrono::milliseconds(std::stol(value));
+    } else if (name == "interval") {
+      settings.interval = std::chrono::milliseconds(std::stol(value));
+    } else if (name == "norepeat") {
+      std::stringstream keycodes(value);
+      std::string keycode;
+      while (std::getline(keycodes, keycode, ',')) settings.repeating.reset(std::stoul(keycode));
+    } else {
+      throw std::runtime_error("unknown setting " + name);
+    }
+  }
+  return settings;
+}
 
 unsigned parse_number(const std::string& text) { return static_cast<unsigned>(std::stoul(text, nullptr, 0)); }
 
@@ -217,6 +267,21 @@ std::vector<Step> parse_transcript(const std::filesystem::path& path) {
         steps.push_back(step);
         continue;
       }
+      if (verb == "settings") {
+        step.kind = Step::Kind::settings;
+        step.settings = parse_settings(words);
+        step.record = "settings";
+        steps.push_back(step);
+        continue;
+      }
+      if (verb == "tick") {
+        step.kind = Step::Kind::tick;
+        step.value = parse_time(words);
+        step.record = "tick @" + std::to_string(step.value);
+        steps.push_back(step);
+        awaiting_expectation = true;
+        continue;
+      }
       unsigned code = 0;
       int value = 0;
       if (!(words >> code)) throw std::runtime_error("missing key code");
@@ -228,13 +293,19 @@ std::vector<Step> parse_transcript(const std::filesystem::path& path) {
         value = 2;
       } else if (verb == "event") {
         if (!(words >> value)) throw std::runtime_error("missing value");
+      } else if (verb == "xpress") {
+        step.kind = Step::Kind::xpress;
+        value = parse_time(words);
+      } else if (verb == "xrelease") {
+        step.kind = Step::Kind::xrelease;
       } else {
         throw std::runtime_error("unknown line " + verb);
       }
       step.code = static_cast<uint16_t>(code);
       step.value = value;
-      step.record = verb == "event" ? verb + " " + std::to_string(code) + " " + std::to_string(value)
-                                    : verb + " " + std::to_string(code);
+      step.record = verb == "event"    ? verb + " " + std::to_string(code) + " " + std::to_string(value)
+                    : verb == "xpress" ? verb + " " + std::to_string(code) + " @" + std::to_string(value)
+                                       : verb + " " + std::to_string(code);
       steps.push_back(step);
       awaiting_expectation = true;
     } catch (const std::exception& error) {
@@ -252,7 +323,7 @@ std::string padded(std::string text, size_t width) {
 
 std::vector<std::filesystem::path> transcript_files() {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(kTranscriptDir)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kTranscriptDir)) {
     if (entry.path().extension() == ".txt") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
@@ -271,15 +342,40 @@ TEST_P(Transcript, GivesTheExpectedMessages) {
   ASSERT_FALSE(steps.empty());
 
   KeyTranslator translator;
+  KeyboardStream stream;
+  {
+    RepeatSchedule::Settings every_key;
+    every_key.repeating.set();
+    stream.configure(every_key);
+  }
+  const KeyboardStream::TimePoint start{};
   std::vector<std::optional<KeyMessage>> actual(steps.size());
   int mismatches = 0, records = 0;
   for (size_t index = 0; index < steps.size(); ++index) {
     const Step& step = steps[index];
     if (step.reset) {
       translator.reset();
+      stream.reset();
       continue;
     }
-    actual[index] = translator.translate(step.code, step.value);
+    const auto at = start + std::chrono::milliseconds(step.value);
+    switch (step.kind) {
+      case Step::Kind::settings:
+        stream.configure(step.settings);
+        continue;
+      case Step::Kind::evdev:
+        actual[index] = translator.translate(step.code, step.value);
+        break;
+      case Step::Kind::xpress:
+        actual[index] = stream.press(static_cast<uint8_t>(step.code), at, std::nullopt);
+        break;
+      case Step::Kind::xrelease:
+        actual[index] = stream.release(static_cast<uint8_t>(step.code), std::nullopt);
+        break;
+      case Step::Kind::tick:
+        if (const auto keycode = stream.due_repeat(at)) actual[index] = stream.repeat(*keycode, std::nullopt);
+        break;
+    }
     ++records;
     if (!step.expected.matches(actual[index])) ++mismatches;
   }
@@ -291,16 +387,17 @@ TEST_P(Transcript, GivesTheExpectedMessages) {
          << "    line  " << padded("record", kRecordWidth) << padded("expected", kExpectedWidth) << "actual\n";
   for (size_t index = 0; index < steps.size(); ++index) {
     const Step& step = steps[index];
-    const bool same = step.reset || step.expected.matches(actual[index]);
+    const bool quiet = step.reset || step.kind == Step::Kind::settings;
+    const bool same = quiet || step.expected.matches(actual[index]);
     report << (same ? "  " : "! ") << std::setw(6) << step.line << "  " << padded(step.record, kRecordWidth)
-           << padded(step.reset ? "" : step.expected.text, kExpectedWidth)
-           << (step.reset ? "" : message_text(actual[index])) << "\n";
+           << padded(quiet ? "" : step.expected.text, kExpectedWidth)
+           << (quiet ? "" : message_text(actual[index])) << "\n";
   }
   ADD_FAILURE() << report.str();
 }
 
 std::string transcript_name(const testing::TestParamInfo<std::filesystem::path>& info) {
-  std::string name = info.param.stem().string();
+  std::string name = std::filesystem::relative(info.param, kTranscriptDir).replace_extension().string();
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }

@@ -6,6 +6,10 @@
 #include "desktop/backend_choice.h"
 #include "desktop/memory/event_log.h"
 #include "desktop/memory/memory_backend.h"
+#include "desktop/unopened_backend.h"
+#ifdef OS2_HAVE_X11_DESKTOP
+#include "desktop/x11/x11_backend.h"
+#endif
 
 namespace os2::desktop {
 namespace {
@@ -16,12 +20,25 @@ constexpr bool kX11Built = true;
 constexpr bool kX11Built = false;
 #endif
 
+// Set once, while the backend is created.
+bool g_opened = true;
+
 Backend* create_backend() {
   const BackendChoice choice = choose_backend(std::getenv("OS2_DESKTOP"), std::getenv("DISPLAY"), kX11Built);
   if (!choice.warning.empty()) write_to_stderr(choice.warning);
   switch (choice.kind) {
-    case BackendKind::x11:
-      // The x11 backend is not part of this build (kX11Built is false).
+    case BackendKind::x11: {
+#ifdef OS2_HAVE_X11_DESKTOP
+      // Chosen and not openable: no fall-back to another desktop.
+      std::string error;
+      if (auto opened = x11::open_backend(error)) return opened.release();
+      write_to_stderr(error + "\n");
+      g_opened = false;
+      return new UnopenedBackend("x11");
+#else
+      break;  // kX11Built is false: never chosen
+#endif
+    }
     case BackendKind::memory:
       break;
   }
@@ -34,6 +51,11 @@ Backend& backend() {
   // Never deleted: threads may use the desktop while the process exits.
   static Backend* const instance = create_backend();
   return *instance;
+}
+
+bool desktop_opened() {
+  backend();
+  return g_opened;
 }
 
 void beep(ULONG frequency, ULONG duration) { backend().beep(frequency, duration); }

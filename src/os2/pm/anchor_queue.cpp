@@ -21,8 +21,9 @@ HAB anchor_of(WindowSystem& system, ThreadState& thread) {
 }  // namespace
 
 HAB WinInitialize(ULONG /*flOptions*/) {
-  // The backend starts early so that its signal watcher is in place.
-  os2::desktop::backend();
+  // The backend starts early so that its signal watcher is in place. A
+  // desktop that cannot be opened has said why on standard error.
+  if (!os2::desktop::desktop_opened()) return NULLHANDLE;
   WindowSystem& system = WindowSystem::instance();
   ThreadState& thread = current_thread();
   std::lock_guard lock(system.mutex);

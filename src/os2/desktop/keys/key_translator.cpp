@@ -1,8 +1,8 @@
-#include "desktop/memory/key_translator.h"
+#include "desktop/keys/key_translator.h"
 
 #include <os2/pm.h>
 
-#include "desktop/memory/key_codes.h"
+#include "desktop/keys/key_codes.h"
 
 namespace os2::desktop {
 namespace {
@@ -20,7 +20,8 @@ constexpr UCHAR kRightShift = 54;
 
 }  // namespace
 
-std::optional<KeyMessage> KeyTranslator::translate(uint16_t evdev_code, int32_t value) {
+std::optional<KeyMessage> KeyTranslator::translate(uint16_t evdev_code, int32_t value,
+                                                   std::optional<USHORT> layout_character) {
   const UCHAR scan = scan_code_for(evdev_code);
   if (scan == 0) return std::nullopt;
   if (value != static_cast<int32_t>(KeyAction::release) && value != static_cast<int32_t>(KeyAction::press) &&
@@ -61,7 +62,8 @@ std::optional<KeyMessage> KeyTranslator::translate(uint16_t evdev_code, int32_t 
 
   const KeyMeaning meaning = key_meaning(scan);
   const bool shifted = (flags & KC_SHIFT) != 0;
-  const USHORT character = shifted ? meaning.shifted_character : meaning.character;
+  const USHORT character =
+      layout_character ? *layout_character : (shifted ? meaning.shifted_character : meaning.character);
   const USHORT virtual_key = shifted ? meaning.shifted_virtual_key : meaning.virtual_key;
   if (character != 0) flags |= KC_CHAR;
   if (virtual_key != 0) flags |= KC_VIRTUALKEY;

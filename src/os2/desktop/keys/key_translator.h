@@ -29,7 +29,10 @@ class KeyTranslator {
  public:
   // Applies one EV_KEY record. Keys without a scan code and values other than
   // release, press and repeat give no message and change nothing.
-  std::optional<KeyMessage> translate(uint16_t evdev_code, int32_t value);
+  // layout_character: the character the user's keyboard layout gives for the
+  // key in the present state (0: none); without it, the US table's.
+  std::optional<KeyMessage> translate(uint16_t evdev_code, int32_t value,
+                                      std::optional<USHORT> layout_character = std::nullopt);
 
   // Forgets every held key.
   void reset();

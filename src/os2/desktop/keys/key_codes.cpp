@@ -1,4 +1,4 @@
-#include "desktop/memory/key_codes.h"
+#include "desktop/keys/key_codes.h"
 
 #include <os2/pm.h>
 

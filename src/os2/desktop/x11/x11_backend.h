@@ -1,0 +1,82 @@
+// The x11 desktop: the Backend seam over the user's own X display. Each
+// method forwards to the part that owns it: the keyboard, the pointer and the
+// bell here, the switch list and other programs' windows in ClientWindows,
+// boxes in the message-box window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "desktop/backend.h"
+#include "desktop/x11/client_windows.h"
+#include "desktop/x11/connection.h"
+#include "desktop/x11/keyboard.h"
+#include "desktop/x11/pointer.h"
+
+namespace os2::desktop::x11 {
+
+class X11Backend final : public Backend {
+ public:
+  // Opens $DISPLAY; on failure returns null and sets error to one line
+  // naming DISPLAY.
+  static std::unique_ptr<X11Backend> open(std::string& error);
+
+  std::string_view name() const override { return "x11"; }
+  std::string desktop_identity() override;
+
+  ULONG message_box(const MessageBoxRequest& request) override;
+  void beep(ULONG frequency, ULONG duration) override;
+
+  POINTL pointer_position() override { return m_pointer.position(); }
+  void set_pointer_position(POINTL position) override { m_pointer.set_position(position); }
+
+  void start_keyboard() override { m_keyboard.start(); }
+  void stop_keyboard() override { m_keyboard.stop(); }
+
+  HSWITCH add_switch_entry(const SWCNTRL& control) override { return m_windows.add_switch_entry(control); }
+  bool remove_switch_entry(HSWITCH handle) override { return m_windows.remove_switch_entry(handle); }
+  std::vector<SWENTRY> switch_entries() override { return m_windows.switch_entries(); }
+  bool query_switch_entry(HSWITCH handle, SWCNTRL& control) override {
+    return m_windows.query_switch_entry(handle, control);
+  }
+  bool change_switch_entry(HSWITCH handle, const SWCNTRL& control) override {
+    return m_windows.change_switch_entry(handle, control);
+  }
+  bool switch_to(HSWITCH handle) override { return m_windows.switch_to(handle); }
+
+  bool foreign_window_exists(HWND hwnd) override { return m_windows.foreign_window_exists(hwnd); }
+  ULONG query_foreign_window_pos(HWND hwnd, SWP& swp) override { return m_windows.query_foreign_window_pos(hwnd, swp); }
+  ULONG query_foreign_class_name(HWND hwnd, std::string& name) override {
+    return m_windows.query_foreign_class_name(hwnd, name);
+  }
+  ULONG query_foreign_window_text(HWND hwnd, std::string& text) override {
+    return m_windows.query_foreign_window_text(hwnd, text);
+  }
+  ULONG foreign_children(HWND parent, std::vector<HWND>& children) override {
+    return m_windows.foreign_children(parent, children);
+  }
+  HWND foreign_active_window() override { return m_windows.foreign_active_window(); }
+  ULONG activate_foreign_window(HWND hwnd) override { return m_windows.activate_foreign_window(hwnd); }
+  ULONG set_foreign_window_pos(HWND hwnd, ULONG fl) override { return m_windows.set_foreign_window_pos(hwnd, fl); }
+  ULONG foreign_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool sent) override {
+    return m_windows.foreign_message(hwnd, msg, mp1, mp2, sent);
+  }
+  void show_window_list() override { m_windows.show_window_list(); }
+
+  Connection& connection() { return *m_connection; }
+
+ private:
+  explicit X11Backend(std::unique_ptr<Connection> connection);
+  bool has_main_frames();
+  void connection_lost();
+
+  std::unique_ptr<Connection> m_connection;
+  Pointer m_pointer;
+  Keyboard m_keyboard;
+  ClientWindows m_windows;
+};
+
+// The backend as the seam creates it.
+std::unique_ptr<Backend> open_backend(std::string& error);
+
+}  // namespace os2::desktop::x11
