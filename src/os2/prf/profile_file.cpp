@@ -20,6 +20,9 @@ constexpr int kLockAttempts = 1000;
 // Non-blocking so that a FIFO put where a profile should be cannot hang the
 // open; it is then refused as not a regular file.
 constexpr int kOpenForReading = O_RDONLY | O_NONBLOCK;
+// A writer opens the profile for writing, so that the file's own permission
+// decides, not only the folder's (which is all the rename needs).
+constexpr int kOpenForWriting = O_RDWR | O_NONBLOCK;
 
 FileIdentity identity_of(const struct stat& st) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
@@ -93,16 +96,36 @@ void sync_folder(const std::string& path) {
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+// Owner and permission bits the new file takes over from the one it replaces.
+struct FileOwnership {
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+};
+
+// Gives the file owner and group where the process may: root may set both, a
+// member of the group only the group; otherwise the writer keeps them. The
+// mode is set afterwards, because a change of owner clears set-id bits.
+bool take_ownership(int fd, const FileOwnership& ownership) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if (st.st_uid != ownership.owner || st.st_gid != ownership.group) {
+    if (::fchown(fd, ownership.owner, ownership.group) != 0 && st.st_gid != ownership.group)
+      (void)::fchown(fd, static_cast<uid_t>(-1), ownership.group);
+  }
+  return ::fchmod(fd, ownership.mode) == 0;
+}
+
 // Writes image to a fresh temporary file beside path and flushes it. On
 // success returns the open descriptor and the temporary name.
-FileResult write_temporary(const std::string& path, const Bytes& image, mode_t mode, FileDescriptor& fd,
-                           std::string& temp_path) {
+FileResult write_temporary(const std::string& path, const Bytes& image, const FileOwnership& ownership,
+                           FileDescriptor& fd, std::string& temp_path) {
   std::string pattern = path + ".tmpXXXXXX";
   int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (raw < 0) return FileResult::io_error;
   fd.reset(raw);
   temp_path = pattern;
-  if (::fchmod(raw, mode) != 0 || !write_all(raw, image) || ::fsync(raw) != 0) {
+  if (!take_ownership(raw, ownership) || !write_all(raw, image) || ::fsync(raw) != 0) {
     ::unlink(temp_path.c_str());
     fd.reset();
     return FileResult::io_error;
@@ -130,7 +153,8 @@ FileResult create_profile_file(const std::string& path, const Bytes& image) {
   std::string temp_path;
   const mode_t umask_now = ::umask(0);
   ::umask(umask_now);
-  FileResult result = write_temporary(path, image, 0666 & ~umask_now, fd, temp_path);
+  FileResult result =
+      write_temporary(path, image, FileOwnership{0666 & ~umask_now, ::geteuid(), ::getegid()}, fd, temp_path);
   if (result != FileResult::ok) return result;
   // link() refuses to replace an existing file, so a concurrent creator's
   // profile (or one that appeared meanwhile) is never clobbered.
@@ -149,8 +173,14 @@ LockedProfileFile::~LockedProfileFile() {
 FileResult LockedProfileFile::lock(const std::string& path, FileIdentity& identity) {
   m_path = path;
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    FileDescriptor fd(open_retrying(path.c_str(), kOpenForReading));
-    if (fd.get() < 0) return errno == ENOENT ? FileResult::missing : FileResult::io_error;
+    FileDescriptor fd(open_retrying(path.c_str(), kOpenForWriting));
+    if (fd.get() < 0) {
+      if (errno == ENOENT) return FileResult::missing;
+      if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) return FileResult::not_writable;
+      // Opened for writing, a folder fails with EISDIR: not a profile either.
+      if (errno == EISDIR) return FileResult::not_regular;
+      return FileResult::io_error;
+    }
     int locked;
     do locked = ::flock(fd.get(), LOCK_EX);
     while (locked != 0 && errno == EINTR);
@@ -168,6 +198,8 @@ FileResult LockedProfileFile::lock(const std::string& path, FileIdentity& identi
 
     identity = identity_of(held);
     m_mode = held.st_mode & 07777;
+    m_owner = held.st_uid;
+    m_group = held.st_gid;
     m_fd = fd.release();
     return FileResult::ok;
   }
@@ -184,7 +216,7 @@ FileResult LockedProfileFile::replace(const Bytes& image, FileIdentity& identity
   if (m_fd < 0) return FileResult::io_error;
   FileDescriptor fd;
   std::string temp_path;
-  FileResult result = write_temporary(m_path, image, m_mode, fd, temp_path);
+  FileResult result = write_temporary(m_path, image, FileOwnership{m_mode, m_owner, m_group}, fd, temp_path);
   if (result != FileResult::ok) return result;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || ::rename(temp_path.c_str(), m_path.c_str()) != 0) {

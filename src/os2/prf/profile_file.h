@@ -4,6 +4,11 @@
 // serialise on an advisory lock (flock) of the profile file itself; because the
 // rename replaces that file, a writer re-checks after locking that it holds the
 // file the name currently refers to.
+//
+// The rename needs only the folder's permission, so a writer first opens the
+// profile itself for writing: a file the process may not write (mode 0444,
+// another user's file) is refused and left as it is. The new file gets the old
+// one's mode and, where the process may set them, its owner and group.
 #pragma once
 
 #include <sys/types.h>
@@ -28,7 +33,8 @@ struct FileIdentity {
   }
 };
 
-enum class FileResult { ok, missing, not_regular, too_large, io_error };
+// not_writable: the process may not write the profile file.
+enum class FileResult { ok, missing, not_regular, not_writable, too_large, io_error };
 
 // Reads the whole file at path.
 FileResult read_profile_file(const std::string& path, Bytes& image, FileIdentity& identity);
@@ -46,7 +52,8 @@ class LockedProfileFile {
   LockedProfileFile(const LockedProfileFile&) = delete;
   LockedProfileFile& operator=(const LockedProfileFile&) = delete;
 
-  // Locks the file that path names now; identity tells which version it is.
+  // Locks the file that path names now, opened for writing; identity tells
+  // which version it is.
   FileResult lock(const std::string& path, FileIdentity& identity);
   FileResult read(Bytes& image);
   // Atomically puts image in place of the locked file; the lock stays held
@@ -57,6 +64,8 @@ class LockedProfileFile {
   std::string m_path;
   int m_fd = -1;
   mode_t m_mode = 0;
+  uid_t m_owner = 0;
+  gid_t m_group = 0;
 };
 
 }  // namespace os2::prf
