@@ -2,9 +2,12 @@
 // link leads, and what a write leaves in the folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "prf_test_support.h"
@@ -110,6 +113,97 @@ TEST(PrfFile, ProfileBehindALinkIsUpdatedWhereTheLinkPoints) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.ini", "real"}));
   EXPECT_EQ(std::vector<std::string>{"target.ini"},
             (std::vector<std::string>{std::filesystem::directory_iterator(dir.path() / "real")->path().filename()}));
+}
+
+// An open file with an flock on it, as a process that holds a lock keeps it.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, int flags) : m_fd(::open(path.c_str(), flags | O_CLOEXEC, 0600)) {
+    EXPECT_GE(m_fd, 0) << path;
+    EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0) << path;
+  }
+  ~HeldLock() { ::close(m_fd); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int m_fd;
+};
+
+// Anyone who may read the profile can flock it; that must not stop a writer.
+// The write runs in a child that an alarm ends should it hang.
+TEST(PrfFile, ALockTakenByAReaderDoesNotStopWriters) {
+  TempDir dir;
+  const std::string path = dir.file("read.ini");
+  make_profile(path);
+  HeldLock reader(path, O_RDONLY);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(30);
+    HINI hini = PrfOpenProfile(0, path.c_str());
+    ::_exit(hini != NULLHANDLE && PrfWriteProfileString(hini, "S", "K", "21") && PrfCloseProfile(hini) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  HINI check = PrfOpenProfile(0, path.c_str());
+  EXPECT_EQ(PrfQueryProfileInt(check, "S", "K", -1), 21);
+  PrfCloseProfile(check);
+}
+
+// A writer that keeps the writer lock (here the test, through the lock file
+// beside the profile) makes others give up after a bounded wait: the call
+// fails, the file stays as it was; once the lock is free, writes go through.
+TEST(PrfFile, AWriterThatKeepsTheLockMakesOthersFailNotHang) {
+  TempDir dir;
+  const std::string path = dir.file("busy.ini");
+  make_profile(path);
+  const Bytes before = read_file(path);
+  HINI hini = PrfOpenProfile(0, path.c_str());
+  ASSERT_NE(hini, NULLHANDLE);
+  {
+    HeldLock writer(path + ".lock", O_WRONLY | O_CREAT);
+    last_error();
+    EXPECT_FALSE(PrfWriteProfileString(hini, "S", "K", "22"));
+    EXPECT_EQ(last_error(), ULONG{PMERR_OPENING_INI_FILE});
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), 17);
+  }
+  // The lock file its holder left behind is taken over and removed.
+  EXPECT_TRUE(PrfWriteProfileString(hini, "S", "K", "23"));
+  EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), 23);
+  ASSERT_TRUE(PrfCloseProfile(hini));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"busy.ini"});
+}
+
+// Temporary files of writers that died are removed by the next write; one a
+// live writer holds, names of other patterns and other users' files stay.
+TEST(PrfFile, LeftoversOfDeadWritersAreRemovedByTheNextWrite) {
+  TempDir dir;
+  const std::string path = dir.file("litter.ini");
+  make_profile(path);
+  const std::vector<std::string> dead = {"litter.ini.tmpAb12Cd", "litter.ini.tmp000000"};
+  const std::vector<std::string> kept = {"litter.ini.tmpLive01", "litter.ini.tmp12345", "litter.ini.tmp1234567",
+                                         "litter.ini.tmp-_-_-_", "other.ini.tmpAb12Cd", "litter.ini.old"};
+  for (const std::string& name : dead) write_file(dir.file(name), bytes_of("half a profile"));
+  for (const std::string& name : kept) write_file(dir.file(name), bytes_of("not ours to remove"));
+  std::vector<std::string> expected = kept;
+  expected.push_back("litter.ini");
+  if (::geteuid() == 0) {
+    // Another user's leftover is that user's business.
+    write_file(dir.file("litter.ini.tmpNobody"), bytes_of("someone else's"));
+    ASSERT_EQ(::chown(dir.file("litter.ini.tmpNobody").c_str(), kNobody, kNobody), 0);
+    expected.push_back("litter.ini.tmpNobody");
+  }
+  std::sort(expected.begin(), expected.end());
+  HeldLock live(dir.file("litter.ini.tmpLive01"), O_RDONLY);
+
+  HINI hini = PrfOpenProfile(0, path.c_str());
+  ASSERT_NE(hini, NULLHANDLE);
+  ASSERT_TRUE(PrfWriteProfileString(hini, "S", "K", "24"));
+  ASSERT_TRUE(PrfCloseProfile(hini));
+  EXPECT_EQ(dir.entries(), expected);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ ERRORID error_for(FileResult result) {
     case FileResult::missing:
     case FileResult::not_regular:
     case FileResult::not_writable:
+    case FileResult::busy:
     case FileResult::io_error: break;
   }
   return PMERR_OPENING_INI_FILE;

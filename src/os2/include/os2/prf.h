@@ -4,8 +4,11 @@
 // Stored order is kept: a new application or key goes to the end, an
 // overwritten key keeps its place. Every write goes to the file at once, as
 // one atomic replacement that re-applies the change to the file's current
-// content under an advisory lock, so writers in other processes are not lost.
-// Reads see what other processes wrote (the file is re-read when it changed).
+// content under the profile's writer lock, so writers in other processes are
+// not lost. A writer waits a few seconds at most for that lock; when another
+// writer keeps it longer, the write fails with PMERR_OPENING_INI_FILE and
+// changes nothing. Reads take no lock and see what other processes wrote (the
+// file is re-read when it changed).
 #pragma once
 
 #include <os2/errors.h>
