@@ -42,6 +42,9 @@ LONG SaveParameters() {
     parameters.ySize = swp.cy;
     parameters.minimized = (swp.fl & SWP_MINIMIZE) != 0 ? 1 : 0;
   }
+  // All values reach the file in one write: one wait at most when another
+  // writer holds the profile, and the main thread waits on it.
+  os2_prf_begin_batch(g_profile);
   // A minimised window keeps the position and size of its normal state.
   if (parameters.minimized == 0) {
     WriteLongValue(kParametersSection, kKeyX, parameters.x);
@@ -52,5 +55,6 @@ LONG SaveParameters() {
   WriteLongValue(kParametersSection, kKeyMinimized, parameters.minimized);
   WriteLongValue(kParametersSection, kKeyHide, parameters.hide);
   WriteLongValue(kParametersSection, kKeyOnKeyPress, parameters.onKeyPress);
+  os2_prf_end_batch(g_profile, TRUE);
   return 0;
 }

@@ -3,7 +3,10 @@
 // second copy.
 #include <gtest/gtest.h>
 #include <os2/os2.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -325,6 +328,39 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
   chordlet.signal(SIGTERM);
   EXPECT_EQ(chordlet.waitForExit(), 0);
   EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// A reader's lock on chordlet.ini is no writer's business; while another
+// writer keeps it locked, saving PARAMETERS fails after a bounded wait.
+// chordlet goes on either way, at a re-read and at the end.
+TEST_F(ProcessTest, AProfileItCannotWriteNeitherStopsNorHangsIt) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
+  }
+  const auto before = Snapshot(profile());
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  const int reader = ::open(profile().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+  const int writer = ::open((profile() + ".lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+  chordlet.signal(SIGHUP);
+  bool seen = false;
+  for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
+    std::size_t count = chordlet.records().size();
+    chordlet.tryTap(kEvF1);
+    seen = chordlet.records(count + 1, 300).size() > count;
+  }
+  EXPECT_TRUE(seen);
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(20000), 0);
+  ::close(writer);
+  ::close(reader);
+  EXPECT_TRUE(chordlet.boxes().empty());
+  EXPECT_EQ(Snapshot(profile()), before);
 }
 
 TEST_F(ProcessTest, ASecondCopyIsRefusedAndTheFirstKeepsWorking) {

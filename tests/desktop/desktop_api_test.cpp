@@ -352,6 +352,10 @@ TEST_F(SwitchList, EntryIsStoredTrimmedAndForThisProcess) {
   EXPECT_EQ(read.idProcess, kSelf);
   EXPECT_EQ(read.hwnd, 0x301u);
   EXPECT_EQ(read.uchVisibility, ULONG{SWL_VISIBLE});
+  // Nothing but blanks leaves an empty title.
+  const HSWITCH blank = add(0x302, " \t ");
+  ASSERT_EQ(WinQuerySwitchEntry(blank, &read), 0u);
+  EXPECT_STREQ(read.szSwtitle, "");
 }
 
 TEST_F(SwitchList, ChangeReplacesTheEntry) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <dirent.h>
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,6 +48,28 @@ inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text
 
 // Error number (low word) of the thread's last PM error; resets it.
 inline ULONG last_error() { return ERRORIDERROR(os2::take_last_error()); }
+
+// The user and group "nobody", which the tests become to meet file permissions
+// that root would pass.
+inline constexpr uid_t kNobody = 65534;
+
+// Runs body in a child process that holds no root privilege (it becomes
+// nobody when the tests run as root), so that file permissions apply to it.
+// Returns what body returns, or -1 when the child did not get to return.
+template <typename Body>
+int run_unprivileged(Body&& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                             ::setresuid(kNobody, kNobody, kNobody) != 0))
+      ::_exit(125);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 struct KeySpec {
   std::string name;

@@ -20,7 +20,9 @@ SWCNTRL stored_switch_control(const SWCNTRL& control) {
   // The caller's title need not be terminated inside its field.
   std::string_view title(control.szSwtitle, strnlen(control.szSwtitle, sizeof control.szSwtitle));
   const size_t first = title.find_first_not_of(kBlanks);
-  title = first == std::string_view::npos ? std::string_view{} : title.substr(first);
+  // Cut within the field rather than to a default view, whose null data()
+  // memcpy must not see.
+  title.remove_prefix(first == std::string_view::npos ? title.size() : first);
   title = title.substr(0, title.find_last_not_of(kBlanks) + 1);
   if (title.size() > MAXNAMEL) {
     // Text is UTF-8: never cut inside a character.

@@ -14,6 +14,8 @@ ERRORID error_for(FileResult result) {
     case FileResult::too_large: return PMERR_INI_FILE_CORRUPT;
     case FileResult::missing:
     case FileResult::not_regular:
+    case FileResult::not_writable:
+    case FileResult::busy:
     case FileResult::io_error: break;
   }
   return PMERR_OPENING_INI_FILE;

@@ -4,8 +4,11 @@
 // Stored order is kept: a new application or key goes to the end, an
 // overwritten key keeps its place. Every write goes to the file at once, as
 // one atomic replacement that re-applies the change to the file's current
-// content under an advisory lock, so writers in other processes are not lost.
-// Reads see what other processes wrote (the file is re-read when it changed).
+// content under the profile's writer lock, so writers in other processes are
+// not lost. A writer waits a few seconds at most for that lock; when another
+// writer keeps it longer, the write fails with PMERR_OPENING_INI_FILE and
+// changes nothing. Reads take no lock and see what other processes wrote (the
+// file is re-read when it changed).
 #pragma once
 
 #include <os2/errors.h>
@@ -54,7 +57,15 @@ OS2_API LONG PrfQueryProfileInt(HINI hini, PCSZ pszApp, PCSZ pszKey, LONG sDefau
 // Deleting what is not there fails with PMERR_NOT_IN_IDX. Non-NULL data with
 // length 0 stores an empty value. At most 65535 bytes per value; names must be
 // non-empty. Fails with PMERR_INI_FILE_CORRUPT, leaving the file untouched,
-// when the file on disk has been damaged since it was opened.
+// when the file on disk has been damaged since it was opened, and with
+// PMERR_OPENING_INI_FILE, also leaving it untouched, when the process may not
+// write the file itself (its own permission counts, as for open(2) with
+// O_RDWR: mode 0444 or another user's file is refused, though the folder
+// would allow a rename; root may write what the kernel lets it). A write
+// replaces the file with a new one of the same mode and, where the process may
+// set them (root; a member of the group for the group), the same owner and
+// group. A profile opened through a symbolic link is written where the link
+// pointed at open; the link stays.
 OS2_API BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cchDataLen);
 // Stores the string with its NUL; NULL deletes as PrfWriteProfileData does.
 OS2_API BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData);
