@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ class ChordletProcess {
   ChordletProcess(const ChordletProcess&) = delete;
   ChordletProcess& operator=(const ChordletProcess&) = delete;
 
+  // Before start(): sets (or with nullopt removes) a variable of the
+  // program's environment.
+  void setEnvironment(const std::string& name, std::optional<std::string> value);
   void start();
   // True once the program reads its keyboard (its hook is installed).
   bool waitUntilReading(int timeoutMs = 10000);
@@ -73,6 +77,7 @@ class ChordletProcess {
 
   std::string m_dir;
   std::string m_runtimeDir;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_overrides;
   pid_t m_pid = -1;  // negative once the process has been reaped
   int m_exitStatus = 0;
   int m_keyboard = -1;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,58 @@ TEST_F(ProcessTest, ASecondCopyIsRefusedAndTheFirstKeepsWorking) {
   ASSERT_EQ(first.records(1, 5000).size(), 1u);
   first.release(kEvD);
   first.release(kEvLeftMeta);
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.waitForExit(), 0);
+  EXPECT_TRUE(first.boxes().empty());
+}
+
+// The memory desktop is one per runtime folder: however the desktop and the
+// display are spelled, a second copy in the same folder is refused, and a
+// copy in another folder runs.
+TEST_F(ProcessTest, EverySpellingOfOneDesktopMeetsOneLock) {
+  { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 1); }
+  ChordletProcess first(dir(), dir());
+  first.setEnvironment("OS2_DESKTOP", std::nullopt);
+  first.start();
+  ASSERT_TRUE(first.waitUntilReading()) << first.errors();
+
+  struct Spelling {
+    const char* label;
+    std::optional<std::string> desktop;
+    std::optional<std::string> display;
+    std::string runtimeSuffix;
+  };
+  const std::vector<Spelling> spellings = {
+      {"memory", "memory", std::nullopt, ""},
+      {"MEMORY and a display", "MEMORY", ":3", ""},
+      {"memory and another display", "memory", ":0.0", ""},
+      {"the runtime folder with a trailing slash", "memory", std::nullopt, "/"},
+  };
+  for (const Spelling& spelling : spellings) {
+    SCOPED_TRACE(spelling.label);
+    TempDir other;
+    { ProfileWriter p(other.file("chordlet.ini")); WriteChords(p); WriteParameters(p, 1); }
+    ChordletProcess second(other.path(), dir() + spelling.runtimeSuffix);
+    second.setEnvironment("OS2_DESKTOP", spelling.desktop);
+    second.setEnvironment("DISPLAY", spelling.display);
+    second.start();
+    EXPECT_EQ(second.waitForExit(), 7) << second.errors();
+    const std::vector<BoxText> texts = TextsOf(second.boxes());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), (BoxText{"Error loading", "Already running"}));
+  }
+
+  TempDir otherSession;
+  TempDir otherFolder;
+  { ProfileWriter p(otherFolder.file("chordlet.ini")); WriteChords(p); WriteParameters(p, 1); }
+  ChordletProcess elsewhere(otherFolder.path(), otherSession.path());
+  elsewhere.setEnvironment("OS2_DESKTOP", std::nullopt);
+  elsewhere.start();
+  ASSERT_TRUE(elsewhere.waitUntilReading()) << elsewhere.errors();
+  elsewhere.signal(SIGTERM);
+  EXPECT_EQ(elsewhere.waitForExit(), 0);
+  EXPECT_TRUE(elsewhere.boxes().empty());
+
   first.signal(SIGTERM);
   EXPECT_EQ(first.waitForExit(), 0);
   EXPECT_TRUE(first.boxes().empty());

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,21 +16,23 @@ namespace chordlet_hook {
 namespace {
 
 constexpr char kRuntimeDirVariable[] = "XDG_RUNTIME_DIR";
-constexpr char kDesktopVariable[] = "OS2_DESKTOP";
-constexpr char kDisplayVariable[] = "DISPLAY";
 constexpr char kFallbackDirPrefix[] = "/tmp/chordlet-";
-constexpr char kDefaultDesktop[] = "default";
-constexpr char kNoDisplay[] = "nodisplay";
+constexpr char kLockPrefix[] = "/chordlet.";
+constexpr char kLockSuffix[] = ".lock";
+// Plain characters of the identity kept in the name, for people.
+constexpr std::size_t kReadablePartLength = 40;
 
-// Only letters, digits, "-" and "_" from the environment reach the file name.
-std::string Sanitized(const char* text, const char* fallback) {
-  std::string value = text != nullptr && *text != '\0' ? text : fallback;
-  for (char& c : value) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-    if (!plain) c = '_';
+// 64-bit FNV-1a: stable across builds, so every copy computes the same name.
+std::uint64_t Fnv1a(const std::string& text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
   }
-  return value;
+  return hash;
 }
+
+bool Plain(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; }
 
 // The fallback folder: made private to the user, and used only when it is a
 // real folder of the user's own.
@@ -42,7 +46,18 @@ std::string FallbackDir() {
 
 }  // namespace
 
-std::string TargetLock::path() {
+std::string TargetLock::file_name_part(const std::string& identity) {
+  std::string readable;
+  for (const char c : identity) {
+    if (readable.size() == kReadablePartLength) break;
+    readable += Plain(c) ? c : '_';
+  }
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(identity)));
+  return readable + "-" + hash;
+}
+
+std::string TargetLock::path(const std::string& identity) {
   std::string dir;
   if (const char* runtime = std::getenv(kRuntimeDirVariable); runtime != nullptr && *runtime != '\0') {
     dir = runtime;
@@ -50,13 +65,12 @@ std::string TargetLock::path() {
     dir = FallbackDir();
     if (dir.empty()) return {};
   }
-  return dir + "/chordlet." + Sanitized(std::getenv(kDesktopVariable), kDefaultDesktop) + "." +
-         Sanitized(std::getenv(kDisplayVariable), kNoDisplay) + ".lock";
+  return dir + kLockPrefix + file_name_part(identity) + kLockSuffix;
 }
 
-TargetLock::Result TargetLock::acquire() {
+TargetLock::Result TargetLock::acquire(const std::string& identity) {
   release();
-  const std::string file = path();
+  const std::string file = path(identity);
   if (file.empty()) return Result::unavailable;
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Result::unavailable;

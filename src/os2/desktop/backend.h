@@ -10,6 +10,7 @@
 
 #include <os2/pm.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual std::string_view name() const = 0;
+  // Names the desktop in use, the same for every spelling of it (used to name per-desktop locks)
+  virtual std::string desktop_identity() = 0;
 
   // Shows a box and returns the MBID_* answer. Called from any thread, also
   // one without a message queue.
