@@ -23,7 +23,7 @@ using RegisterTarget = LONG (*)(HWND);
 using InputHook = BOOL (*)(HAB, PQMSG, ULONG);
 
 // The lock file of this process's desktop, as the module names it.
-std::string LockPath() { return chordlet_hook::TargetLock::path(os2::desktop_identity()); }
+std::string LockPath() { return chordlet_hook::TargetLock().path(os2::desktop_identity()); }
 
 // A child process that holds the lock file, as another chordlet would.
 pid_t HoldLockInChild(const std::string& path) {
