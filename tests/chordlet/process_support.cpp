@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -199,6 +200,17 @@ int ChordletProcess::waitForExit(int timeoutMs) {
   }
   if (WIFEXITED(m_exitStatus)) return WEXITSTATUS(m_exitStatus);
   return 128 + WTERMSIG(m_exitStatus);
+}
+
+int ChordletProcess::threadCount() const {
+  if (m_pid <= 0) return 0;
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(m_pid) + "/task", error), end;
+       !error && entry != end; entry.increment(error)) {
+    ++count;
+  }
+  return count;
 }
 
 std::vector<std::string> ChordletProcess::records(std::size_t atLeast, int timeoutMs) const {

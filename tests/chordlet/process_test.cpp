@@ -5,6 +5,7 @@
 #include <os2/os2.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process_support.h"
@@ -323,6 +325,46 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
     EXPECT_TRUE(seen) << next;
     EXPECT_TRUE(chordlet.running());
   }
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// Hang-ups from the moment the program runs its own code (once it has a
+// second thread, which the window system starts early in main; a signal
+// before main runs at all cannot be held by any program) never end it, and
+// the program ends up on the newest profile.
+TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
+  }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (chordlet.threadCount() < 2 && chordlet.running() && std::chrono::steady_clock::now() < deadline) {
+  }
+  // Until the program reads its keyboard, and a few more once it does.
+  bool reading = false;
+  for (int after = 0; after < 20; after += reading ? 1 : 0) {
+    chordlet.signal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!reading) reading = chordlet.waitUntilReading(1);
+    if (!chordlet.running() || std::chrono::steady_clock::now() > deadline) break;
+  }
+  ASSERT_TRUE(chordlet.running()) << chordlet.errors();
+  ASSERT_TRUE(reading);
+  { ProfileWriter(profile()).Text("KEYS", "F1", "Record('two')"); }
+  chordlet.signal(SIGHUP);
+  bool seen = false;
+  for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
+    std::size_t count = chordlet.records().size();
+    chordlet.tryTap(kEvF1);
+    auto records = chordlet.records(count + 1, 300);
+    seen = records.size() > count && Arguments(records.back()) == std::vector<std::string>{"two"};
+  }
+  EXPECT_TRUE(seen);
   chordlet.signal(SIGTERM);
   EXPECT_EQ(chordlet.waitForExit(), 0);
   EXPECT_TRUE(chordlet.boxes().empty());

@@ -33,20 +33,23 @@ bool HangupRelay::start(HWND client) {
   m_read_fd = fds[0];
   m_write_fd = fds[1];
   m_stopping = false;
-  try {
-    m_thread = std::thread(&HangupRelay::run, this, client);
-  } catch (...) {
-    ::close(m_read_fd);
-    ::close(m_write_fd);
-    m_read_fd = m_write_fd = -1;
-    return false;
-  }
+  // The handler goes in before the thread that unblocks the signal starts.
   s_write_fd.store(m_write_fd);
   struct sigaction action {};
   action.sa_handler = &HangupRelay::on_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGHUP, &action, &m_previous);
+  try {
+    m_thread = std::thread(&HangupRelay::run, this, client);
+  } catch (...) {
+    ::sigaction(SIGHUP, &m_previous, nullptr);
+    s_write_fd.store(-1);
+    ::close(m_read_fd);
+    ::close(m_write_fd);
+    m_read_fd = m_write_fd = -1;
+    return false;
+  }
   m_running = true;
   return true;
 }
@@ -66,6 +69,12 @@ void HangupRelay::stop() {
 }
 
 void HangupRelay::run(HWND client) {
+  // A program that holds SIGHUP blocked (chordlet does from its start) has
+  // it delivered here, and only here; one held meanwhile arrives now.
+  sigset_t hangup;
+  sigemptyset(&hangup);
+  sigaddset(&hangup, SIGHUP);
+  ::pthread_sigmask(SIG_UNBLOCK, &hangup, nullptr);
   char byte = 0;
   for (;;) {
     ssize_t got = ::read(m_read_fd, &byte, 1);

@@ -1,6 +1,9 @@
 // Turns SIGHUP into WM_REREADCONFIG for the receiver's client window. The
 // signal handler only writes a byte into a pipe; a small thread reads it and
 // posts the message, so the window system is never called from the handler.
+// The thread unblocks SIGHUP for itself: a program that keeps it blocked
+// elsewhere (chordlet does) holds hang-ups while no relay runs and gets one
+// re-read for them when the next relay starts.
 #pragma once
 
 #include <os2/os2.h>
@@ -21,7 +24,8 @@ class HangupRelay {
 
   bool start(HWND client);
   // Removes the handler. A hang-up that arrives afterwards, in the middle of
-  // a re-read or at the end, is ignored rather than ending the process.
+  // a re-read or at the end, never ends the process: it is ignored, or held
+  // where the program keeps SIGHUP blocked.
   void stop();
 
  private:
