@@ -12,6 +12,7 @@
 #include <os2/desktop_identity.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "hook/target_lock.h"
@@ -154,15 +155,32 @@ TEST_F(HookModuleTest, KeysGoToTheClientAndHangUpsBecomeReReads) {
   EXPECT_EQ(m_hook(hab, &other, PM_REMOVE), FALSE);
   EXPECT_EQ(g_lastKeyEvent, 0u);
 
+  // Runs the message loop until `until` holds or the time is up.
+  auto pump = [&](ULONG ms, const std::function<bool()>& until) {
+    WinStartTimer(hab, client, 1, ms);
+    QMSG qmsg{};
+    while (!until() && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
+      if (qmsg.msg == WM_TIMER) break;
+      WinDispatchMsg(hab, &qmsg);
+    }
+    WinStopTimer(hab, client, 1);
+  };
   g_rereads = 0;
   ::raise(SIGHUP);
-  WinStartTimer(hab, client, 1, 5000);
-  QMSG qmsg{};
-  while (g_rereads == 0 && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
-    if (qmsg.msg == WM_TIMER) break;
-    WinDispatchMsg(hab, &qmsg);
-  }
+  pump(5000, [] { return g_rereads > 0; });
   EXPECT_EQ(g_rereads, 1);
+
+  // Until the receiver re-reads (forgets and registers again), more
+  // hang-ups ask for nothing more: a burst gives one re-read.
+  for (int i = 0; i < 50; ++i) ::raise(SIGHUP);
+  pump(300, [] { return false; });
+  EXPECT_EQ(g_rereads, 1);
+  EXPECT_EQ(m_register(NULLHANDLE), 0);
+  ASSERT_EQ(m_register(frame), 0);
+  for (int i = 0; i < 50; ++i) ::raise(SIGHUP);
+  pump(5000, [] { return g_rereads > 1; });
+  pump(300, [] { return false; });
+  EXPECT_EQ(g_rereads, 2);
 
   // Forgotten: no more keys, and a hang-up no longer ends the process.
   EXPECT_EQ(m_register(NULLHANDLE), 0);

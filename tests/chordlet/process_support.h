@@ -56,8 +56,8 @@ class ChordletProcess {
     press(code);
     release(code);
   }
-  // A tap that may find no reader: while the program re-reads its
-  // configuration its hook, and so its keyboard, are released for a moment.
+  // A tap whose writes may fail (a keyboard nobody reads) without failing
+  // the test.
   bool tryTap(uint16_t code) { return write(code, 1) && write(code, 0); }
   void signal(int signalNumber);
   // The exit code, or -1 when the process did not end in time (then killed).

@@ -313,8 +313,8 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
   for (const char* next : {"two", "three"}) {
     { ProfileWriter(profile()).Text("KEYS", "F1", std::string("Record('") + next + "')"); }
     chordlet.signal(SIGHUP);
-    // Keys typed while the configuration is re-read are lost; tap until the
-    // new definition answers.
+    // A key typed before the re-read has read the profile still meets the
+    // old definition; tap until the new one answers.
     bool seen = false;
     for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
       std::size_t count = chordlet.records().size();
@@ -367,6 +367,34 @@ TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
   EXPECT_TRUE(seen);
   chordlet.signal(SIGTERM);
   EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// Keys typed steadily through repeated re-reads, and a burst of hang-ups
+// among them: every tap runs its action once, and the burst costs one more
+// re-read, not one each.
+TEST_F(ProcessTest, EveryTapTypedThroughReReadsRunsOnce) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('tap')");
+  }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  constexpr int kTaps = 300;
+  for (int tap = 0; tap < kTaps; ++tap) {
+    chordlet.tap(kEvF1);  // fails the test if the keyboard was closed
+    if (tap % 25 == 10) chordlet.signal(SIGHUP);
+    if (tap == 150) {
+      for (int i = 0; i < 100; ++i) chordlet.signal(SIGHUP);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(chordlet.records(kTaps, 30000).size(), static_cast<std::size_t>(kTaps));
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_EQ(chordlet.records().size(), static_cast<std::size_t>(kTaps));
   EXPECT_TRUE(chordlet.boxes().empty());
 }
 

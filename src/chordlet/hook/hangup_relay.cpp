@@ -75,12 +75,16 @@ void HangupRelay::run(HWND client) {
   sigemptyset(&hangup);
   sigaddset(&hangup, SIGHUP);
   ::pthread_sigmask(SIG_UNBLOCK, &hangup, nullptr);
-  char byte = 0;
+  char bytes[64];
+  bool posted = false;
   for (;;) {
-    ssize_t got = ::read(m_read_fd, &byte, 1);
+    ssize_t got = ::read(m_read_fd, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || m_stopping) return;
-    WinPostMsg(client, WM_REREADCONFIG, 0, 0);
+    // One re-read answers every hang-up until it starts: the re-read
+    // unregisters the receiver, which ends this relay; hang-ups after that
+    // wait for the next relay.
+    if (!posted) posted = WinPostMsg(client, WM_REREADCONFIG, 0, 0) != FALSE;
   }
 }
 

@@ -3,7 +3,10 @@
 // posts the message, so the window system is never called from the handler.
 // The thread unblocks SIGHUP for itself: a program that keeps it blocked
 // elsewhere (chordlet does) holds hang-ups while no relay runs and gets one
-// re-read for them when the next relay starts.
+// re-read for them when the next relay starts. A relay posts
+// WM_REREADCONFIG once: the receiver's re-read unregisters it (ending the
+// relay) and registers again (starting the next), so a burst of hang-ups
+// gives one re-read, not one each.
 #pragma once
 
 #include <os2/os2.h>
