@@ -3,9 +3,15 @@
 // second copy.
 #include <gtest/gtest.h>
 #include <os2/os2.h>
+#include <fcntl.h>
+#include <linux/input.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -395,6 +401,54 @@ TEST_F(ProcessTest, EveryTapTypedThroughReReadsRunsOnce) {
   chordlet.signal(SIGTERM);
   EXPECT_EQ(chordlet.waitForExit(), 0);
   EXPECT_EQ(chordlet.records().size(), static_cast<std::size_t>(kTaps));
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// A feeder of its own, as `cat records > keyboard` would be: default SIGPIPE,
+// its own descriptor of the FIFO, writing through many re-reads. It must
+// neither die nor see a write fail.
+TEST_F(ProcessTest, AFifoFeederLivesThroughReReads) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('tap')");
+  }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  constexpr int kTaps = 200;
+  input_event tap[4]{};
+  tap[0].type = tap[2].type = EV_KEY;
+  tap[0].code = tap[2].code = kEvF1;
+  tap[0].value = 1;
+  tap[1].type = tap[3].type = EV_SYN;
+  const std::string fifo = chordlet.file("keyboard");
+  const pid_t feeder = ::fork();
+  if (feeder == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) ::_exit(3);
+    const timespec pause{0, 3'000'000};
+    for (int i = 0; i < kTaps; ++i) {
+      if (::write(fd, tap, sizeof tap) != static_cast<ssize_t>(sizeof tap)) ::_exit(errno == EPIPE ? 2 : 4);
+      ::nanosleep(&pause, nullptr);
+    }
+    ::_exit(0);
+  }
+  ASSERT_GT(feeder, 0);
+  int status = 0;
+  int reReads = 0;
+  while (::waitpid(feeder, &status, WNOHANG) == 0) {
+    chordlet.signal(SIGHUP);
+    ++reReads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  EXPECT_GT(reReads, 10);
+  EXPECT_TRUE(WIFEXITED(status)) << "feeder ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: a write failed with EPIPE";
+  EXPECT_EQ(chordlet.records(kTaps, 30000).size(), static_cast<std::size_t>(kTaps));
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
   EXPECT_TRUE(chordlet.boxes().empty());
 }
 
