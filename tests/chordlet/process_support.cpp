@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -202,15 +201,14 @@ int ChordletProcess::waitForExit(int timeoutMs) {
   return 128 + WTERMSIG(m_exitStatus);
 }
 
-int ChordletProcess::threadCount() const {
-  if (m_pid <= 0) return 0;
-  std::error_code error;
-  int count = 0;
-  for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(m_pid) + "/task", error), end;
-       !error && entry != end; entry.increment(error)) {
-    ++count;
+bool ChordletProcess::catches(int signalNumber) const {
+  if (m_pid <= 0) return false;
+  for (const std::string& line : ReadLines("/proc/" + std::to_string(m_pid) + "/status")) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return ((mask >> (signalNumber - 1)) & 1) != 0;
   }
-  return count;
+  return false;
 }
 
 std::vector<std::string> ChordletProcess::records(std::size_t atLeast, int timeoutMs) const {

@@ -63,8 +63,8 @@ class ChordletProcess {
   // The exit code, or -1 when the process did not end in time (then killed).
   int waitForExit(int timeoutMs = 10000);
   bool running();
-  // Threads of the running process (0 once it has ended).
-  int threadCount() const;
+  // Whether the running process has a handler for the signal (its SigCgt).
+  bool catches(int signalNumber) const;
   pid_t pid() const { return m_pid; }
 
   std::string file(const std::string& name) const { return m_dir + "/" + name; }

@@ -322,11 +322,13 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
     // A key typed before the re-read has read the profile still meets the
     // old definition; tap until the new one answers.
     bool seen = false;
-    for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!seen && std::chrono::steady_clock::now() < giveUp) {
       std::size_t count = chordlet.records().size();
       chordlet.tryTap(kEvF1);
       auto records = chordlet.records(count + 1, 300);
       seen = records.size() > count && Arguments(records.back()) == std::vector<std::string>{next};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(seen) << next;
     EXPECT_TRUE(chordlet.running());
@@ -336,10 +338,11 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
   EXPECT_TRUE(chordlet.boxes().empty());
 }
 
-// Hang-ups from the moment the program runs its own code (once it has a
-// second thread, which the window system starts early in main; a signal
-// before main runs at all cannot be held by any program) never end it, and
-// the program ends up on the newest profile.
+// Hang-ups from the moment the program runs its own code (once the window
+// system has put in its SIGTERM handler, early in main; a signal before main
+// runs at all cannot be held by any program, and a sanitizer's own threads
+// may exist before it) never end it, and the program ends up on the newest
+// profile.
 TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
   {
     ProfileWriter p(profile());
@@ -349,7 +352,7 @@ TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
   ChordletProcess chordlet(dir(), dir());
   chordlet.start();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (chordlet.threadCount() < 2 && chordlet.running() && std::chrono::steady_clock::now() < deadline) {
+  while (!chordlet.catches(SIGTERM) && chordlet.running() && std::chrono::steady_clock::now() < deadline) {
   }
   // Until the program reads its keyboard, and a few more once it does.
   bool reading = false;
@@ -364,15 +367,17 @@ TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
   { ProfileWriter(profile()).Text("KEYS", "F1", "Record('two')"); }
   chordlet.signal(SIGHUP);
   bool seen = false;
-  for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && std::chrono::steady_clock::now() < giveUp) {
     std::size_t count = chordlet.records().size();
     chordlet.tryTap(kEvF1);
     auto records = chordlet.records(count + 1, 300);
     seen = records.size() > count && Arguments(records.back()) == std::vector<std::string>{"two"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(seen);
   chordlet.signal(SIGTERM);
-  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_EQ(chordlet.waitForExit(), 0) << chordlet.errors();
   EXPECT_TRUE(chordlet.boxes().empty());
 }
 

@@ -50,6 +50,12 @@ bool HangupRelay::start(HWND client) {
     m_read_fd = m_write_fd = -1;
     return false;
   }
+  // The registering thread takes the signal too (a hang-up held blocked
+  // until now arrives here at once); stop() puts its mask back.
+  sigset_t hangup;
+  sigemptyset(&hangup);
+  sigaddset(&hangup, SIGHUP);
+  ::pthread_sigmask(SIG_UNBLOCK, &hangup, &m_previous_mask);
   m_running = true;
   return true;
 }
@@ -59,10 +65,16 @@ void HangupRelay::stop() {
   struct sigaction restored = m_previous;
   if (restored.sa_handler == SIG_DFL) restored.sa_handler = SIG_IGN;
   ::sigaction(SIGHUP, &restored, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
   s_write_fd.store(-1);
   m_stopping = true;
-  ::close(m_write_fd);  // the reader sees the end of the pipe
+  // Woken by a byte rather than by closing the pipe: a handler may still be
+  // writing into it until the relay thread has ended.
+  const char wake = 'S';
+  ssize_t written = ::write(m_write_fd, &wake, 1);
+  (void)written;
   if (m_thread.joinable()) m_thread.join();
+  ::close(m_write_fd);
   ::close(m_read_fd);
   m_read_fd = m_write_fd = -1;
   m_running = false;
