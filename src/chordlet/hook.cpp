@@ -64,11 +64,13 @@ LONG RegisterHook() {
   return 0;
 }
 
+// The hook goes before the receiver is forgotten: a key that arrives in
+// between would find a hook with nobody to hand it to and be lost, while a
+// key that finds no hook is held for the next one (a re-read loses nothing).
 void ReleaseHook() {
   if (g_binding.hmod == NULLHANDLE) return;
+  const BOOL released = WinReleaseHook(g_program.hab, NULLHANDLE, HK_INPUT, g_binding.hook, g_binding.hmod);
   g_binding.registerTarget(NULLHANDLE);
-  if (!WinReleaseHook(g_program.hab, NULLHANDLE, HK_INPUT, g_binding.hook, g_binding.hmod)) {
-    ErrorBox(kReleaseCaption, kReleaseBody);
-  }
+  if (!released) ErrorBox(kReleaseCaption, kReleaseBody);
   Unbind();
 }

@@ -2,6 +2,7 @@
 // is chordlet.ini in the current directory.
 #include <os2/os2.h>
 #include <other.h>
+#include <signal.h>
 #include <stringlist.h>
 
 #include "errorbox.h"
@@ -27,9 +28,22 @@ enum ExitCode : int {
   kExitNoSettings = 7,
 };
 
+// SIGHUP asks for a re-read, which the hook module turns into
+// WM_REREADCONFIG once it is registered. Until then (and while a re-read has
+// it unregistered) the signal is held blocked: every thread started later
+// inherits the mask, the module's relay thread alone takes it, and a hang-up
+// that arrived early is acted on once, as soon as the module is ready.
+void HoldHangups() {
+  sigset_t hangup;
+  sigemptyset(&hangup);
+  sigaddset(&hangup, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &hangup, nullptr);
+}
+
 }  // namespace
 
 int main() {
+  HoldHangups();
   SetStringListErrorBox(&StringListErrorBox);
   ProgramState& program = g_program;
   program.hab = WinInitialize(0);

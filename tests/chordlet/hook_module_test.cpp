@@ -9,10 +9,13 @@
 #include <fcntl.h>
 
 #include <chdl/chdl.h>
+#include <os2/desktop_identity.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
+#include "hook/target_lock.h"
 #include "support.h"
 
 namespace {
@@ -20,7 +23,8 @@ namespace {
 using RegisterTarget = LONG (*)(HWND);
 using InputHook = BOOL (*)(HAB, PQMSG, ULONG);
 
-std::string LockPath(const std::string& dir) { return dir + "/chordlet.memory.nodisplay.lock"; }
+// The lock file of this process's desktop, as the module names it.
+std::string LockPath() { return chordlet_hook::TargetLock().path(os2::desktop_identity()); }
 
 // A child process that holds the lock file, as another chordlet would.
 pid_t HoldLockInChild(const std::string& path) {
@@ -90,23 +94,40 @@ TEST_F(HookModuleTest, OneReceiverPerProcess) {
   EXPECT_NE(m_register(0x5678), 0);
   EXPECT_EQ(m_register(NULLHANDLE), 0);
   EXPECT_EQ(m_register(0x5678), 0);
-  EXPECT_EQ(chordlet_test::ReadFile(LockPath(m_dir.path())), std::to_string(::getpid()) + "\n");
+  EXPECT_EQ(chordlet_test::ReadFile(LockPath()), std::to_string(::getpid()) + "\n");
 }
 
 TEST_F(HookModuleTest, AReceiverOfAnotherProcessRefusesUntilThatProcessDies) {
-  pid_t child = HoldLockInChild(LockPath(m_dir.path()));
+  pid_t child = HoldLockInChild(LockPath());
   EXPECT_NE(m_register(0x1234), 0);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(m_register(0x1234), 0);  // no stale lock
 }
 
-TEST_F(HookModuleTest, OtherDesktopsHaveTheirOwnReceiver) {
-  pid_t child = HoldLockInChild(LockPath(m_dir.path()));
+// The memory desktop is one per runtime folder, whatever DISPLAY says.
+TEST_F(HookModuleTest, OtherRuntimeFoldersHaveTheirOwnReceiver) {
+  pid_t child = HoldLockInChild(LockPath());
   ::setenv("DISPLAY", ":7", 1);
+  EXPECT_NE(m_register(0x1234), 0);
+  chordlet_test::TempDir otherSession;
+  ::setenv("XDG_RUNTIME_DIR", otherSession.path().c_str(), 1);
   EXPECT_EQ(m_register(0x1234), 0);
+  EXPECT_EQ(m_register(NULLHANDLE), 0);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
+}
+
+TEST(TargetLockName, PlainPartForPeopleAndAHashOfTheWholeIdentity) {
+  using chordlet_hook::TargetLock;
+  EXPECT_EQ(TargetLock::file_name_part("memory:/run/user/1000").substr(0, 22), "memory__run_user_1000-");
+  // Texts that read the same once sanitised still get different names.
+  EXPECT_NE(TargetLock::file_name_part("x11:a/b"), TargetLock::file_name_part("x11:a_b"));
+  const std::string hostile = std::string("../../etc/passwd\n") + std::string(300, 'z');
+  const std::string name = TargetLock::file_name_part(hostile);
+  EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_"),
+            std::string::npos);
+  EXPECT_LE(name.size(), 64u);
 }
 
 TEST_F(HookModuleTest, KeysGoToTheClientAndHangUpsBecomeReReads) {
@@ -134,15 +155,32 @@ TEST_F(HookModuleTest, KeysGoToTheClientAndHangUpsBecomeReReads) {
   EXPECT_EQ(m_hook(hab, &other, PM_REMOVE), FALSE);
   EXPECT_EQ(g_lastKeyEvent, 0u);
 
+  // Runs the message loop until `until` holds or the time is up.
+  auto pump = [&](ULONG ms, const std::function<bool()>& until) {
+    WinStartTimer(hab, client, 1, ms);
+    QMSG qmsg{};
+    while (!until() && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
+      if (qmsg.msg == WM_TIMER) break;
+      WinDispatchMsg(hab, &qmsg);
+    }
+    WinStopTimer(hab, client, 1);
+  };
   g_rereads = 0;
   ::raise(SIGHUP);
-  WinStartTimer(hab, client, 1, 5000);
-  QMSG qmsg{};
-  while (g_rereads == 0 && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
-    if (qmsg.msg == WM_TIMER) break;
-    WinDispatchMsg(hab, &qmsg);
-  }
+  pump(5000, [] { return g_rereads > 0; });
   EXPECT_EQ(g_rereads, 1);
+
+  // Until the receiver re-reads (forgets and registers again), more
+  // hang-ups ask for nothing more: a burst gives one re-read.
+  for (int i = 0; i < 50; ++i) ::raise(SIGHUP);
+  pump(300, [] { return false; });
+  EXPECT_EQ(g_rereads, 1);
+  EXPECT_EQ(m_register(NULLHANDLE), 0);
+  ASSERT_EQ(m_register(frame), 0);
+  for (int i = 0; i < 50; ++i) ::raise(SIGHUP);
+  pump(5000, [] { return g_rereads > 1; });
+  pump(300, [] { return false; });
+  EXPECT_EQ(g_rereads, 2);
 
   // Forgotten: no more keys, and a hang-up no longer ends the process.
   EXPECT_EQ(m_register(NULLHANDLE), 0);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "support.h"
 
@@ -91,6 +92,10 @@ ChordletProcess::~ChordletProcess() {
   }
 }
 
+void ChordletProcess::setEnvironment(const std::string& name, std::optional<std::string> value) {
+  m_overrides.emplace_back(name, std::move(value));
+}
+
 void ChordletProcess::start() {
   // A write to the keyboard FIFO while the program has it closed must fail,
   // not end the test.
@@ -111,6 +116,10 @@ void ChordletProcess::start() {
     for (const char* prefix : {"ASAN_", "TSAN_", "UBSAN_", "LSAN_", "PATH="}) {
       if (entry.rfind(prefix, 0) == 0) environment.push_back(entry);
     }
+  }
+  for (const auto& [name, value] : m_overrides) {
+    std::erase_if(environment, [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; });
+    if (value) environment.push_back(name + "=" + *value);
   }
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
@@ -190,6 +199,16 @@ int ChordletProcess::waitForExit(int timeoutMs) {
   }
   if (WIFEXITED(m_exitStatus)) return WEXITSTATUS(m_exitStatus);
   return 128 + WTERMSIG(m_exitStatus);
+}
+
+bool ChordletProcess::catches(int signalNumber) const {
+  if (m_pid <= 0) return false;
+  for (const std::string& line : ReadLines("/proc/" + std::to_string(m_pid) + "/status")) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return ((mask >> (signalNumber - 1)) & 1) != 0;
+  }
+  return false;
 }
 
 std::vector<std::string> ChordletProcess::records(std::size_t atLeast, int timeoutMs) const {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ class ChordletProcess {
   ChordletProcess(const ChordletProcess&) = delete;
   ChordletProcess& operator=(const ChordletProcess&) = delete;
 
+  // Before start(): sets (or with nullopt removes) a variable of the
+  // program's environment.
+  void setEnvironment(const std::string& name, std::optional<std::string> value);
   void start();
   // True once the program reads its keyboard (its hook is installed).
   bool waitUntilReading(int timeoutMs = 10000);
@@ -52,13 +56,15 @@ class ChordletProcess {
     press(code);
     release(code);
   }
-  // A tap that may find no reader: while the program re-reads its
-  // configuration its hook, and so its keyboard, are released for a moment.
+  // A tap whose writes may fail (a keyboard nobody reads) without failing
+  // the test.
   bool tryTap(uint16_t code) { return write(code, 1) && write(code, 0); }
   void signal(int signalNumber);
   // The exit code, or -1 when the process did not end in time (then killed).
   int waitForExit(int timeoutMs = 10000);
   bool running();
+  // Whether the running process has a handler for the signal (its SigCgt).
+  bool catches(int signalNumber) const;
   pid_t pid() const { return m_pid; }
 
   std::string file(const std::string& name) const { return m_dir + "/" + name; }
@@ -73,6 +79,7 @@ class ChordletProcess {
 
   std::string m_dir;
   std::string m_runtimeDir;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_overrides;
   pid_t m_pid = -1;  // negative once the process has been reaped
   int m_exitStatus = 0;
   int m_keyboard = -1;

@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 #include <os2/os2.h>
 #include <fcntl.h>
+#include <linux/input.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process_support.h"
@@ -313,14 +320,16 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
   for (const char* next : {"two", "three"}) {
     { ProfileWriter(profile()).Text("KEYS", "F1", std::string("Record('") + next + "')"); }
     chordlet.signal(SIGHUP);
-    // Keys typed while the configuration is re-read are lost; tap until the
-    // new definition answers.
+    // A key typed before the re-read has read the profile still meets the
+    // old definition; tap until the new one answers.
     bool seen = false;
-    for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!seen && std::chrono::steady_clock::now() < giveUp) {
       std::size_t count = chordlet.records().size();
       chordlet.tryTap(kEvF1);
       auto records = chordlet.records(count + 1, 300);
       seen = records.size() > count && Arguments(records.back()) == std::vector<std::string>{next};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(seen) << next;
     EXPECT_TRUE(chordlet.running());
@@ -363,6 +372,125 @@ TEST_F(ProcessTest, AProfileItCannotWriteNeitherStopsNorHangsIt) {
   EXPECT_EQ(Snapshot(profile()), before);
 }
 
+// Hang-ups from the moment the program runs its own code (once the window
+// system has put in its SIGTERM handler, early in main; a signal before main
+// runs at all cannot be held by any program, and a sanitizer's own threads
+// may exist before it) never end it, and the program ends up on the newest
+// profile.
+TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
+  }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!chordlet.catches(SIGTERM) && chordlet.running() && std::chrono::steady_clock::now() < deadline) {
+  }
+  // Until the program reads its keyboard, and a few more once it does.
+  bool reading = false;
+  for (int after = 0; after < 20; after += reading ? 1 : 0) {
+    chordlet.signal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!reading) reading = chordlet.waitUntilReading(1);
+    if (!chordlet.running() || std::chrono::steady_clock::now() > deadline) break;
+  }
+  ASSERT_TRUE(chordlet.running()) << chordlet.errors();
+  ASSERT_TRUE(reading);
+  { ProfileWriter(profile()).Text("KEYS", "F1", "Record('two')"); }
+  chordlet.signal(SIGHUP);
+  bool seen = false;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && std::chrono::steady_clock::now() < giveUp) {
+    std::size_t count = chordlet.records().size();
+    chordlet.tryTap(kEvF1);
+    auto records = chordlet.records(count + 1, 300);
+    seen = records.size() > count && Arguments(records.back()) == std::vector<std::string>{"two"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(seen);
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0) << chordlet.errors();
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// Keys typed steadily through repeated re-reads, and a burst of hang-ups
+// among them: every tap runs its action once, and the burst costs one more
+// re-read, not one each.
+TEST_F(ProcessTest, EveryTapTypedThroughReReadsRunsOnce) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('tap')");
+  }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  constexpr int kTaps = 300;
+  for (int tap = 0; tap < kTaps; ++tap) {
+    chordlet.tap(kEvF1);  // fails the test if the keyboard was closed
+    if (tap % 25 == 10) chordlet.signal(SIGHUP);
+    if (tap == 150) {
+      for (int i = 0; i < 100; ++i) chordlet.signal(SIGHUP);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(chordlet.records(kTaps, 30000).size(), static_cast<std::size_t>(kTaps));
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_EQ(chordlet.records().size(), static_cast<std::size_t>(kTaps));
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// A feeder of its own, as `cat records > keyboard` would be: default SIGPIPE,
+// its own descriptor of the FIFO, writing through many re-reads. It must
+// neither die nor see a write fail.
+TEST_F(ProcessTest, AFifoFeederLivesThroughReReads) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('tap')");
+  }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  constexpr int kTaps = 200;
+  input_event tap[4]{};
+  tap[0].type = tap[2].type = EV_KEY;
+  tap[0].code = tap[2].code = kEvF1;
+  tap[0].value = 1;
+  tap[1].type = tap[3].type = EV_SYN;
+  const std::string fifo = chordlet.file("keyboard");
+  const pid_t feeder = ::fork();
+  if (feeder == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) ::_exit(3);
+    const timespec pause{0, 3'000'000};
+    for (int i = 0; i < kTaps; ++i) {
+      if (::write(fd, tap, sizeof tap) != static_cast<ssize_t>(sizeof tap)) ::_exit(errno == EPIPE ? 2 : 4);
+      ::nanosleep(&pause, nullptr);
+    }
+    ::_exit(0);
+  }
+  ASSERT_GT(feeder, 0);
+  int status = 0;
+  int reReads = 0;
+  while (::waitpid(feeder, &status, WNOHANG) == 0) {
+    chordlet.signal(SIGHUP);
+    ++reReads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  EXPECT_GT(reReads, 10);
+  EXPECT_TRUE(WIFEXITED(status)) << "feeder ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: a write failed with EPIPE";
+  EXPECT_EQ(chordlet.records(kTaps, 30000).size(), static_cast<std::size_t>(kTaps));
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
 TEST_F(ProcessTest, ASecondCopyIsRefusedAndTheFirstKeepsWorking) {
   { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 1); }
   ChordletProcess first(dir(), dir());
@@ -385,6 +513,58 @@ TEST_F(ProcessTest, ASecondCopyIsRefusedAndTheFirstKeepsWorking) {
   ASSERT_EQ(first.records(1, 5000).size(), 1u);
   first.release(kEvD);
   first.release(kEvLeftMeta);
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.waitForExit(), 0);
+  EXPECT_TRUE(first.boxes().empty());
+}
+
+// The memory desktop is one per runtime folder: however the desktop and the
+// display are spelled, a second copy in the same folder is refused, and a
+// copy in another folder runs.
+TEST_F(ProcessTest, EverySpellingOfOneDesktopMeetsOneLock) {
+  { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 1); }
+  ChordletProcess first(dir(), dir());
+  first.setEnvironment("OS2_DESKTOP", std::nullopt);
+  first.start();
+  ASSERT_TRUE(first.waitUntilReading()) << first.errors();
+
+  struct Spelling {
+    const char* label;
+    std::optional<std::string> desktop;
+    std::optional<std::string> display;
+    std::string runtimeSuffix;
+  };
+  const std::vector<Spelling> spellings = {
+      {"memory", "memory", std::nullopt, ""},
+      {"MEMORY and a display", "MEMORY", ":3", ""},
+      {"memory and another display", "memory", ":0.0", ""},
+      {"the runtime folder with a trailing slash", "memory", std::nullopt, "/"},
+  };
+  for (const Spelling& spelling : spellings) {
+    SCOPED_TRACE(spelling.label);
+    TempDir other;
+    { ProfileWriter p(other.file("chordlet.ini")); WriteChords(p); WriteParameters(p, 1); }
+    ChordletProcess second(other.path(), dir() + spelling.runtimeSuffix);
+    second.setEnvironment("OS2_DESKTOP", spelling.desktop);
+    second.setEnvironment("DISPLAY", spelling.display);
+    second.start();
+    EXPECT_EQ(second.waitForExit(), 7) << second.errors();
+    const std::vector<BoxText> texts = TextsOf(second.boxes());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), (BoxText{"Error loading", "Already running"}));
+  }
+
+  TempDir otherSession;
+  TempDir otherFolder;
+  { ProfileWriter p(otherFolder.file("chordlet.ini")); WriteChords(p); WriteParameters(p, 1); }
+  ChordletProcess elsewhere(otherFolder.path(), otherSession.path());
+  elsewhere.setEnvironment("OS2_DESKTOP", std::nullopt);
+  elsewhere.start();
+  ASSERT_TRUE(elsewhere.waitUntilReading()) << elsewhere.errors();
+  elsewhere.signal(SIGTERM);
+  EXPECT_EQ(elsewhere.waitForExit(), 0);
+  EXPECT_TRUE(elsewhere.boxes().empty());
+
   first.signal(SIGTERM);
   EXPECT_EQ(first.waitForExit(), 0);
   EXPECT_TRUE(first.boxes().empty());

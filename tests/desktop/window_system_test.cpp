@@ -6,9 +6,11 @@
 #include <linux/input.h>
 #include <os2/pm.h>
 #include <os2/testing/memory_desktop.h>
+#include <os2/testing/pm_testing.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -50,6 +52,15 @@ void write_key(int fd, uint16_t code, int32_t value) {
   ASSERT_EQ(::write(fd, events, sizeof events), static_cast<ssize_t>(sizeof events));
 }
 
+constexpr std::chrono::milliseconds kDefaultGrace{5000};
+
+std::vector<int> hooked_scan_codes() {
+  std::lock_guard lock(g_hook_mutex);
+  std::vector<int> codes;
+  for (const QMSG& message : g_hooked) codes.push_back(CHAR4FROMMP(message.mp1));
+  return codes;
+}
+
 class WithWindowSystem : public testing::Test {
  protected:
   void SetUp() override {
@@ -64,6 +75,7 @@ class WithWindowSystem : public testing::Test {
     g_hook_threads.clear();
   }
   void TearDown() override {
+    os2::testing::set_keyboard_grace_period(kDefaultGrace);
     WinDestroyMsgQueue(m_hmq);
     WinTerminate(m_hab);
   }
@@ -107,6 +119,8 @@ TEST_F(WithWindowSystem, KeysFromAFifoReachTheSystemInputHook) {
   }
   os2::testing::feed_key_event(30, 0);
 
+  // Without a grace period the keyboard stops with the last release.
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
   ASSERT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, hook_address(), 0));
   EXPECT_FALSE(os2::testing::keyboard_started());
   EXPECT_TRUE(eventually([] { return os2::testing::keyboard_reader_threads() == 0; }));
@@ -120,6 +134,69 @@ HWND create_main_frame(HAB hab, const char* title) {
   ULONG flags = FCF_TITLEBAR | FCF_TASKLIST;
   HWND client = NULLHANDLE;
   return WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "DesktopTestClient", title, 0, NULLHANDLE, 0, &client);
+}
+
+// A program replacing its hook: the keyboard stays open (a FIFO writer never
+// sees it closed), and keys typed while no hook is installed reach the next
+// hook, in order, before any later key.
+TEST_F(WithWindowSystem, KeysTypedWhileTheHookIsReplacedReachTheNextHookInOrder) {
+  TemporaryFolder folder;
+  const auto fifo = folder.path() / "keys";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ScopedVariable keyboard("OS2_KEYBOARD", fifo.string());
+  os2::testing::set_keyboard_grace_period(std::chrono::seconds(60));
+  const HWND frame = create_main_frame(m_hab, "Focus");
+  WinSetFocus(HWND_DESKTOP, frame);
+
+  ASSERT_TRUE(WinSetHook(m_hab, NULLHANDLE, HK_INPUT, hook_address(), 0));
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  write_key(writer, 2, 1);  // scan code 2
+  write_key(writer, 2, 0);
+  ASSERT_TRUE(eventually([] { return hooked_count() == 2; }));
+
+  ASSERT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, hook_address(), 0));
+  EXPECT_TRUE(os2::testing::keyboard_started());
+  EXPECT_EQ(os2::testing::keyboard_reader_threads(), 1);
+  for (const uint16_t code : {30, 31}) {  // scan codes 30, 31
+    EXPECT_TRUE(os2::testing::feed_key_event(code, 1));
+    EXPECT_TRUE(os2::testing::feed_key_event(code, 0));
+  }
+  EXPECT_EQ(hooked_count(), 2u) << "held, not handed to anyone";
+  QMSG posted{};
+  EXPECT_FALSE(WinPeekMsg(m_hab, &posted, NULLHANDLE, WM_CHAR, WM_CHAR, PM_REMOVE)) << "nor to the focus window";
+
+  ASSERT_TRUE(WinSetHook(m_hab, NULLHANDLE, HK_INPUT, hook_address(), 0));
+  ASSERT_TRUE(eventually([] { return hooked_count() == 6; }));
+  write_key(writer, 32, 1);  // through the same FIFO, never closed: scan code 32
+  ASSERT_TRUE(eventually([] { return hooked_count() == 7; }));
+  EXPECT_EQ(hooked_scan_codes(), (std::vector<int>{2, 2, 30, 30, 31, 31, 32}));
+  write_key(writer, 32, 0);
+  ASSERT_TRUE(eventually([] { return hooked_count() == 8; }));
+  ::close(writer);
+
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
+  ASSERT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, hook_address(), 0));
+  EXPECT_FALSE(os2::testing::keyboard_started());
+  WinDestroyWindow(frame);
+}
+
+// When no hook comes back within the grace period, reading stops and the
+// held keys are dropped: the next hook sees only what comes after.
+TEST_F(WithWindowSystem, HeldKeysGoWhenNoHookComesBackInTime) {
+  ScopedVariable keyboard("OS2_KEYBOARD", "");
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WinSetHook(m_hab, NULLHANDLE, HK_INPUT, hook_address(), 0));
+  ASSERT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, hook_address(), 0));
+  EXPECT_TRUE(os2::testing::feed_key_event(30, 1));
+  EXPECT_TRUE(os2::testing::feed_key_event(30, 0));
+  ASSERT_TRUE(eventually([] { return !os2::testing::keyboard_started(); }));
+  ASSERT_TRUE(WinSetHook(m_hab, NULLHANDLE, HK_INPUT, hook_address(), 0));
+  EXPECT_TRUE(os2::testing::feed_key_event(31, 1));
+  EXPECT_EQ(hooked_scan_codes(), (std::vector<int>{31}));
+  os2::testing::feed_key_event(31, 0);
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
+  ASSERT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, hook_address(), 0));
 }
 
 TEST_F(WithWindowSystem, SwitchingToAProgramActivatesItsFrame) {

@@ -4,6 +4,8 @@
 #include <os2/testing/memory_desktop.h>
 #include <os2/testing/pm_testing.h>
 
+#include <chrono>
+
 #include "pm_test_support.h"
 
 namespace pm_test {
@@ -43,6 +45,8 @@ class Hooks : public PmTest {
     g_swallower = 0;
     g_replacement_char = 0;
     os2::testing::reset_keyboard_state();
+    // Each test starts and ends with the keyboard stopped at the last release.
+    os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
     m_focus = create(HWND_DESKTOP);
     WinSetFocus(HWND_DESKTOP, m_focus);
     pump();
@@ -50,6 +54,7 @@ class Hooks : public PmTest {
   }
   void TearDown() override {
     for (auto [hmq, hook] : m_installed) WinReleaseHook(m_hab, hmq, HK_INPUT, as_pfn(hook), NULLHANDLE);
+    os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(5000));
     PmTest::TearDown();
   }
   void install(HMQ hmq, PFNINPUTHOOK hook) {

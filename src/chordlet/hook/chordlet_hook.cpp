@@ -1,6 +1,7 @@
 #include "chordlet_hook.h"
 
 #include <chdl/chdl.h>
+#include <os2/desktop_identity.h>
 
 #include <atomic>
 #include <mutex>
@@ -50,7 +51,7 @@ LONG chdlRegisterTarget(HWND frame) {
   if (state.frame != NULLHANDLE) return 1;
   // Without a lock file the receiver is still taken; only the check against
   // other processes is lost.
-  if (state.lock.acquire() == TargetLock::Result::busy) return 1;
+  if (state.lock.acquire(os2::desktop_identity()) == TargetLock::Result::busy) return 1;
   HWND client = WinWindowFromID(frame, FID_CLIENT);
   state.frame = frame;
   state.relay.start(client);

@@ -33,20 +33,29 @@ bool HangupRelay::start(HWND client) {
   m_read_fd = fds[0];
   m_write_fd = fds[1];
   m_stopping = false;
-  try {
-    m_thread = std::thread(&HangupRelay::run, this, client);
-  } catch (...) {
-    ::close(m_read_fd);
-    ::close(m_write_fd);
-    m_read_fd = m_write_fd = -1;
-    return false;
-  }
+  // The handler goes in before the thread that unblocks the signal starts.
   s_write_fd.store(m_write_fd);
   struct sigaction action {};
   action.sa_handler = &HangupRelay::on_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGHUP, &action, &m_previous);
+  try {
+    m_thread = std::thread(&HangupRelay::run, this, client);
+  } catch (...) {
+    ::sigaction(SIGHUP, &m_previous, nullptr);
+    s_write_fd.store(-1);
+    ::close(m_read_fd);
+    ::close(m_write_fd);
+    m_read_fd = m_write_fd = -1;
+    return false;
+  }
+  // The registering thread takes the signal too (a hang-up held blocked
+  // until now arrives here at once); stop() puts its mask back.
+  sigset_t hangup;
+  sigemptyset(&hangup);
+  sigaddset(&hangup, SIGHUP);
+  ::pthread_sigmask(SIG_UNBLOCK, &hangup, &m_previous_mask);
   m_running = true;
   return true;
 }
@@ -56,22 +65,38 @@ void HangupRelay::stop() {
   struct sigaction restored = m_previous;
   if (restored.sa_handler == SIG_DFL) restored.sa_handler = SIG_IGN;
   ::sigaction(SIGHUP, &restored, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
   s_write_fd.store(-1);
   m_stopping = true;
-  ::close(m_write_fd);  // the reader sees the end of the pipe
+  // Woken by a byte rather than by closing the pipe: a handler may still be
+  // writing into it until the relay thread has ended.
+  const char wake = 'S';
+  ssize_t written = ::write(m_write_fd, &wake, 1);
+  (void)written;
   if (m_thread.joinable()) m_thread.join();
+  ::close(m_write_fd);
   ::close(m_read_fd);
   m_read_fd = m_write_fd = -1;
   m_running = false;
 }
 
 void HangupRelay::run(HWND client) {
-  char byte = 0;
+  // A program that holds SIGHUP blocked (chordlet does from its start) has
+  // it delivered here, and only here; one held meanwhile arrives now.
+  sigset_t hangup;
+  sigemptyset(&hangup);
+  sigaddset(&hangup, SIGHUP);
+  ::pthread_sigmask(SIG_UNBLOCK, &hangup, nullptr);
+  char bytes[64];
+  bool posted = false;
   for (;;) {
-    ssize_t got = ::read(m_read_fd, &byte, 1);
+    ssize_t got = ::read(m_read_fd, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || m_stopping) return;
-    WinPostMsg(client, WM_REREADCONFIG, 0, 0);
+    // One re-read answers every hang-up until it starts: the re-read
+    // unregisters the receiver, which ends this relay; hang-ups after that
+    // wait for the next relay.
+    if (!posted) posted = WinPostMsg(client, WM_REREADCONFIG, 0, 0) != FALSE;
   }
 }
 

@@ -1,6 +1,13 @@
 // Turns SIGHUP into WM_REREADCONFIG for the receiver's client window. The
 // signal handler only writes a byte into a pipe; a small thread reads it and
 // posts the message, so the window system is never called from the handler.
+// The relay thread and the thread that registers (chordlet's main thread)
+// unblock SIGHUP while the relay runs; stop() puts that thread's mask back.
+// A program that keeps it blocked elsewhere (chordlet does from its start)
+// holds hang-ups until the first relay starts and gets one re-read for them. A relay posts
+// WM_REREADCONFIG once: the receiver's re-read unregisters it (ending the
+// relay) and registers again (starting the next), so a burst of hang-ups
+// gives one re-read, not one each.
 #pragma once
 
 #include <os2/os2.h>
@@ -21,7 +28,8 @@ class HangupRelay {
 
   bool start(HWND client);
   // Removes the handler. A hang-up that arrives afterwards, in the middle of
-  // a re-read or at the end, is ignored rather than ending the process.
+  // a re-read or at the end, never ends the process: it is ignored, or held
+  // where the program keeps SIGHUP blocked.
   void stop();
 
  private:
@@ -34,6 +42,7 @@ class HangupRelay {
   std::atomic<bool> m_stopping{false};
   std::thread m_thread;
   struct sigaction m_previous {};
+  sigset_t m_previous_mask{};  // of the thread that called start()
   bool m_running = false;
 };
 

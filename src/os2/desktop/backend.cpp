@@ -1,6 +1,8 @@
 // Creates the process's desktop backend at first use.
 #include "desktop/backend.h"
 
+#include <os2/desktop_identity.h>
+
 #include <cstdlib>
 
 #include "desktop/backend_choice.h"
@@ -61,3 +63,5 @@ bool desktop_opened() {
 void beep(ULONG frequency, ULONG duration) { backend().beep(frequency, duration); }
 
 }  // namespace os2::desktop
+
+std::string os2::desktop_identity() { return desktop::backend().desktop_identity(); }

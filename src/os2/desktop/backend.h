@@ -41,8 +41,9 @@ class Backend {
   virtual void set_pointer_position(POINTL position) = 0;
 
   // System-wide keyboard input is read while at least one HK_INPUT hook is
-  // installed on the system queue; each key becomes a WM_CHAR QMSG handed to
-  // deliver_keyboard_message(). Both calls may come from any thread, also from
+  // installed on the system queue, and for a grace period after the last one
+  // goes (the window system holds the keys meanwhile for the next hook); each
+  // key becomes a WM_CHAR QMSG handed to deliver_keyboard_message(). Both calls may come from any thread, also from
   // a hook running on the reader thread; stop_keyboard() does not wait for a
   // delivery already under way, so the caller may hold its own locks.
   virtual void start_keyboard() = 0;
@@ -120,7 +121,8 @@ namespace os2::pm {
 
 // Runs the installed HK_INPUT hooks (newest first) on a keyboard message; if
 // none swallows it, posts it to the focus window of this process (where
-// accelerators turn it into WM_COMMAND). Returns TRUE when a hook swallowed it.
+// accelerators turn it into WM_COMMAND). Returns TRUE when a hook swallowed it,
+// and for a key held for the next system hook (one is being replaced).
 BOOL deliver_keyboard_message(QMSG& message);
 
 // Posts WM_CLOSE to every frame of this process that has a switch-list entry

@@ -1,9 +1,21 @@
 // HK_INPUT hooks and the delivery of keyboard input. The backend reads keys
 // while at least one hook is installed on the system queue and hands each
 // to deliver_keyboard_message(), on its own thread.
+//
+// A program that replaces its hook (chordlet's re-read releases one and sets
+// the next) must lose no key meanwhile: after the last system hook goes, the
+// keyboard is kept for a grace period, and keys that arrive while no system
+// hook is installed are held and handed, in order, to the next one. When the
+// grace period ends without a hook, reading stops and the held keys go.
 #include <os2/pm.h>
+#include <os2/testing/pm_testing.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 
 #include "common/last_error.h"
 #include "desktop/backend.h"
@@ -14,16 +26,76 @@ using os2::set_last_error;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long the keyboard is still read after the last system hook is
+// released, and the longest a key is held for the next hook.
+constexpr std::chrono::milliseconds kKeyboardGracePeriod{5000};
+// Keys held at most while no system hook is installed; later ones are dropped.
+constexpr std::size_t kHeldKeyLimit = 512;
+
 // Serialises the start and stop of the backend's keyboard reader; held
-// without the window system's lock.
+// without the window system's lock. Lock order: keyboard, held keys, system.
 struct KeyboardState {
   std::mutex mutex;
   bool running = false;
+  bool keeper = false;  // the keeper thread waits out a grace period
+  Clock::time_point stop_at{};
+  std::condition_variable changed;
 };
+
+// Read without the keyboard's lock, by threads handing on held keys.
+std::atomic<std::chrono::milliseconds::rep> g_grace_ms{kKeyboardGracePeriod.count()};
+
+std::chrono::milliseconds keyboard_grace() { return std::chrono::milliseconds(g_grace_ms.load()); }
 
 KeyboardState& keyboard_state() {
   static KeyboardState* state = new KeyboardState;
   return *state;
+}
+
+struct HeldKey {
+  QMSG message;
+  Clock::time_point arrived;
+};
+
+// Keys waiting for the next system hook, oldest first, in a ring that never
+// allocates. While one thread hands them on (draining), later keys queue
+// behind them so that the order holds.
+struct HeldKeys {
+  std::mutex mutex;
+  bool reading = false;  // the keyboard is read: keys without a system hook are held
+  bool draining = false;
+  std::array<HeldKey, kHeldKeyLimit> ring{};
+  std::size_t first = 0;
+  std::size_t count = 0;
+
+  void push(const QMSG& message, Clock::time_point now) {
+    if (count == ring.size()) return;
+    ring[(first + count) % ring.size()] = HeldKey{message, now};
+    ++count;
+  }
+  HeldKey pop() {
+    HeldKey key = ring[first];
+    first = (first + 1) % ring.size();
+    --count;
+    return key;
+  }
+  void clear() {
+    first = 0;
+    count = 0;
+  }
+};
+
+HeldKeys& held_keys() {
+  static HeldKeys* held = new HeldKeys;
+  return *held;
+}
+
+bool has_system_hooks() {
+  WindowSystem& system = WindowSystem::instance();
+  std::lock_guard lock(system.mutex);
+  return !system.system_hooks.empty();
 }
 
 // The hook list a WinSetHook/WinReleaseHook call names, or null with the
@@ -54,29 +126,9 @@ void finish_call(WindowSystem& system, InputHook& hook) {
   if (hook.releaser) hook.releaser->wake.notify_all();
 }
 
-}  // namespace
 
-namespace os2::pm {
-
-void sync_keyboard() {
-  KeyboardState& keyboard = keyboard_state();
-  std::lock_guard keyboard_lock(keyboard.mutex);
-  bool wanted = false;
-  {
-    WindowSystem& system = WindowSystem::instance();
-    std::lock_guard lock(system.mutex);
-    wanted = !system.system_hooks.empty();
-  }
-  if (wanted == keyboard.running) return;
-  keyboard.running = wanted;
-  if (wanted) {
-    os2::desktop::backend().start_keyboard();
-  } else {
-    os2::desktop::backend().stop_keyboard();
-  }
-}
-
-BOOL deliver_keyboard_message(QMSG& message) {
+// Runs the hooks on one message and posts it on when none swallows it.
+BOOL deliver_now(QMSG& message) {
   WindowSystem& system = WindowSystem::instance();
   ThreadState& me = current_thread();
   QMSG working = message;
@@ -93,11 +145,13 @@ BOOL deliver_keyboard_message(QMSG& message) {
     for (const std::shared_ptr<InputHook>& hook : chain) ++hook->in_flight;
   }
   bool swallowed = false;
+  bool missed_system_hook = false;
   for (const std::shared_ptr<InputHook>& hook : chain) {
     bool installed = false;
     if (!swallowed) {
       std::lock_guard lock(system.mutex);
       installed = !hook->releaser;
+      missed_system_hook = missed_system_hook || (!installed && hook->queue == NULLHANDLE);
     }
     if (installed) {
       me.running_hooks.push_back(hook.get());
@@ -106,11 +160,131 @@ BOOL deliver_keyboard_message(QMSG& message) {
     }
     finish_call(system, *hook);
   }
+  // A system hook released while the key was on its way (its program is
+  // replacing it): the key waits for the next one like any key after it.
+  if (!swallowed && missed_system_hook) return deliver_keyboard_message(message);
   if (!swallowed && working.hwnd != NULLHANDLE) WinPostMsg(working.hwnd, working.msg, working.mp1, working.mp2);
   return swallowed ? TRUE : FALSE;
 }
 
+// Hands the held keys to the installed hooks, oldest first, on the calling
+// thread, which has set draining. Stops when none is left or the hooks went.
+void drain_held_keys() {
+  HeldKeys& held = held_keys();
+  for (;;) {
+    HeldKey key{};
+    {
+      std::lock_guard lock(held.mutex);
+      const Clock::time_point oldest = Clock::now() - keyboard_grace();
+      while (held.count > 0 && held.ring[held.first].arrived < oldest) held.pop();
+      if (held.count == 0 || !has_system_hooks()) {
+        held.draining = false;
+        return;
+      }
+      key = held.pop();
+    }
+    deliver_now(key.message);
+  }
+}
+
+void drain_if_held() {
+  HeldKeys& held = held_keys();
+  {
+    std::lock_guard lock(held.mutex);
+    if (held.draining || held.count == 0) return;
+    held.draining = true;
+  }
+  drain_held_keys();
+}
+
+// Set when reading starts, before any key can come; cleared when it stops,
+// dropping what is held.
+void set_reading(bool reading) {
+  HeldKeys& held = held_keys();
+  std::lock_guard lock(held.mutex);
+  held.reading = reading;
+  if (!reading) held.clear();
+}
+
+// Waits out a grace period: hands the held keys to a hook that comes back,
+// or stops the keyboard when none does in time.
+void keep_keyboard() {
+  KeyboardState& keyboard = keyboard_state();
+  std::unique_lock lock(keyboard.mutex);
+  for (;;) {
+    if (has_system_hooks()) {
+      lock.unlock();
+      drain_if_held();
+      lock.lock();
+      if (has_system_hooks()) break;
+      continue;
+    }
+    if (Clock::now() >= keyboard.stop_at) {
+      keyboard.running = false;
+      os2::desktop::backend().stop_keyboard();
+      set_reading(false);
+      break;
+    }
+    keyboard.changed.wait_until(lock, keyboard.stop_at);
+  }
+  keyboard.keeper = false;
+}
+
+}  // namespace
+
+namespace os2::pm {
+
+void sync_keyboard() {
+  KeyboardState& keyboard = keyboard_state();
+  std::lock_guard keyboard_lock(keyboard.mutex);
+  if (has_system_hooks()) {
+    if (!keyboard.running) {
+      keyboard.running = true;
+      set_reading(true);
+      os2::desktop::backend().start_keyboard();
+    }
+    keyboard.changed.notify_all();  // a waiting keeper hands on the held keys
+    return;
+  }
+  if (!keyboard.running) return;
+  keyboard.stop_at = Clock::now() + keyboard_grace();
+  if (keyboard.keeper) {
+    keyboard.changed.notify_all();
+    return;
+  }
+  if (keyboard_grace().count() > 0) {
+    keyboard.keeper = true;
+    try {
+      std::thread(keep_keyboard).detach();
+      return;
+    } catch (const std::system_error&) {
+      keyboard.keeper = false;
+    }
+  }
+  keyboard.running = false;
+  os2::desktop::backend().stop_keyboard();
+  set_reading(false);
+}
+
+BOOL deliver_keyboard_message(QMSG& message) {
+  HeldKeys& held = held_keys();
+  std::unique_lock lock(held.mutex);
+  const bool hooked = has_system_hooks();
+  if (!held.draining && held.count == 0 && (hooked || !held.reading)) {
+    lock.unlock();
+    return deliver_now(message);
+  }
+  held.push(message, Clock::now());
+  if (held.draining || !hooked) return TRUE;
+  held.draining = true;
+  lock.unlock();
+  drain_held_keys();
+  return TRUE;
+}
+
 }  // namespace os2::pm
+
+void os2::testing::set_keyboard_grace_period(std::chrono::milliseconds grace) { g_grace_ms.store(grace.count()); }
 
 BOOL WinSetHook(HAB hab, HMQ hmq, LONG iHook, PFN pfnHook, HMODULE hmod) {
   WindowSystem& system = WindowSystem::instance();

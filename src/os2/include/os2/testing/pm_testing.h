@@ -4,6 +4,7 @@
 
 #include <os2/pm.h>
 
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -55,5 +56,9 @@ OS2_API std::size_t frame_icon_size(HWND frame);
 
 // HK_INPUT hooks installed on the system queue.
 OS2_API std::size_t system_hook_count();
+
+// How long the keyboard is still read, and keys held for the next hook,
+// after the last system hook is released (5 s unless set; 0 stops at once).
+OS2_API void set_keyboard_grace_period(std::chrono::milliseconds grace);
 
 }  // namespace os2::testing
