@@ -377,6 +377,54 @@ TEST_F(ProcessTest, AProfileItCannotWriteNeitherStopsNorHangsIt) {
 // runs at all cannot be held by any program, and a sanitizer's own threads
 // may exist before it) never end it, and the program ends up on the newest
 // profile.
+}
+
+// An edit of the profile on disk is re-read without a signal, also when it
+// is saved by renaming a new file over the old one; a broken edit is handled
+// as a failed re-read is.
+TEST_F(ProcessTest, AnEditedProfileIsReReadWithoutASignal) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
+  }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  chordlet.tap(kEvF1);
+  ASSERT_EQ(chordlet.records(1, 5000).size(), 1u);
+  const std::string edited = chordlet.file("edited.ini");
+  for (const char* next : {"two", "three"}) {
+    if (std::string(next) == "two") {
+      ProfileWriter(profile()).Text("KEYS", "F1", std::string("Record('") + next + "')");
+    } else {
+      std::filesystem::copy_file(profile(), edited, std::filesystem::copy_options::overwrite_existing);
+      { ProfileWriter(edited).Text("KEYS", "F1", std::string("Record('") + next + "')"); }
+      std::filesystem::rename(edited, profile());
+    }
+    // The watch lets the folder settle first; tap until the new definition
+    // answers (30 s is reached only when no re-read comes).
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+      std::size_t count = chordlet.records().size();
+      chordlet.tryTap(kEvF1);
+      auto records = chordlet.records(count + 1, 300);
+      seen = records.size() > count && Arguments(records.back()) == std::vector<std::string>{next};
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(seen) << next;
+    EXPECT_TRUE(chordlet.running());
+  }
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// Hang-ups from the moment the program runs its own code (once it has a
+// second thread, which the window system starts early in main; a signal
+// before main runs at all cannot be held by any program) never end it, and
+// the program ends up on the newest profile.
 TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
   {
     ProfileWriter p(profile());

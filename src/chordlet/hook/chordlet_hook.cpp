@@ -7,12 +7,16 @@
 #include <mutex>
 
 #include "hangup_relay.h"
+#include "profile_watch.h"
 #include "target_lock.h"
 
 namespace {
 
 using chordlet_hook::HangupRelay;
+using chordlet_hook::ProfileWatch;
 using chordlet_hook::TargetLock;
+
+constexpr char kProfileFileName[] = "chordlet.ini";
 
 // Read by the hook on whatever thread delivers input, written on the thread
 // that registers.
@@ -25,6 +29,7 @@ struct Registration {
   HWND frame = NULLHANDLE;
   TargetLock lock;
   HangupRelay relay;
+  ProfileWatch watch;
 };
 
 Registration& registration() {
@@ -35,6 +40,7 @@ Registration& registration() {
 void Forget(Registration& state) {
   g_client.store(NULLHANDLE);
   state.relay.stop();
+  state.watch.stop();
   state.lock.release();
   state.frame = NULLHANDLE;
 }
@@ -55,6 +61,8 @@ LONG chdlRegisterTarget(HWND frame) {
   HWND client = WinWindowFromID(frame, FID_CLIENT);
   state.frame = frame;
   state.relay.start(client);
+  // The receiver reads chordlet.ini in its current folder.
+  state.watch.start(client, kProfileFileName);
   g_client.store(client);
   return 0;
 }
