@@ -136,7 +136,7 @@ TEST_F(HookModuleTest, KeysGoToTheClientAndHangUpsBecomeReReads) {
 
   g_rereads = 0;
   ::raise(SIGHUP);
-  WinStartTimer(hab, client, 1, 5000);
+  WinStartTimer(hab, client, 1, 30000);  // only a fault waits this long
   QMSG qmsg{};
   while (g_rereads == 0 && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
     if (qmsg.msg == WM_TIMER) break;

@@ -20,10 +20,9 @@ namespace {
 
 using chordlet_test::ProfileWriter;
 using chordlet_test::SplitTabs;
+using chordlet_test::kPatienceMs;
 using chordlet_test::WaitForLines;
 
-// Only a fault waits this long.
-constexpr int kPatienceMs = 30000;
 constexpr ULONG kF1Press = (59u << 24) | (1u << 16) | KC_SCANCODE;
 constexpr ULONG kF1Release = (59u << 24) | (1u << 16) | KC_SCANCODE | KC_KEYUP | KC_PREVDOWN | KC_LONEKEY;
 
