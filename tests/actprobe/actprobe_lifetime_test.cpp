@@ -1,5 +1,12 @@
 // actprobe as a process, the cases that last its whole ten-second life. They
 // are independent, so they run side by side, one thread per process.
+//
+// Times are checked only where the program cannot be early: it calls after
+// one second at the soonest and ends after ten at the soonest. How late it
+// may be depends on the machine, so the upper bounds are what only a fault
+// reaches: a call made only at the end is seen after the program has ended,
+// and a program that waits for its ten-minute action does not end within a
+// minute.
 #include <gtest/gtest.h>
 
 
@@ -36,6 +43,7 @@ struct Outcome {
   std::optional<int> exit_code;
   double lifetime = 0;
   std::optional<double> first_record;  // seconds after start
+  bool running_after_first_record = false;
   std::vector<std::string> record;
   std::vector<Event> boxes;
   std::vector<Event> beeps;
@@ -47,8 +55,11 @@ Outcome RunCase(const LifetimeCase& c) {
   Outcome o;
   Child child("actprobe", c.args);
   o.pid = child.pid();
-  if (!c.calls.empty()) o.first_record = child.wait_for_lines("record.txt", 8s);
-  o.exit_code = child.wait(25s);
+  if (!c.calls.empty()) {
+    o.first_record = child.wait_for_lines("record.txt", 30s);
+    o.running_after_first_record = child.running();
+  }
+  o.exit_code = child.wait(60s);
   o.lifetime = child.lifetime();
   o.record = child.record();
   o.boxes = child.boxes();
@@ -84,7 +95,7 @@ std::vector<LifetimeCase> Cases() {
       {"digits_and_letter_are_a_name", {"chdl_record", "3a"}, {{"3a", 0, {}}}, {}},
       {"minus_sign_makes_a_name", {"chdl_record", "-3"}, {{"-3", 0, {}}}, {}},
       {"zero_is_a_name", {"chdl_record", "0", "z"}, {{"0", 1, {"z"}}}, {}},
-      {"action_still_running_at_the_end", {"chdl_record", "Slow", "60000"}, {{"Slow:begin", 1, {"60000"}}}, {}},
+      {"action_still_running_at_the_end", {"chdl_record", "Slow", "600000"}, {{"Slow:begin", 1, {"600000"}}}, {}},
       {"library_not_loadable",
        {"no_such_library", "Record"},
        {},
@@ -127,7 +138,6 @@ TEST(ActprobeLifetime, CallsOnceAfterOneSecondAndEndsWithZeroAfterTen) {
     ASSERT_TRUE(o.exit_code.has_value()) << "did not end by itself";
     EXPECT_EQ(*o.exit_code, 0) << o.err;
     EXPECT_GE(o.lifetime, 9.5);
-    EXPECT_LE(o.lifetime, 15.0);
     EXPECT_TRUE(o.beeps.empty());
 
     ASSERT_EQ(o.record.size(), c.calls.size()) << o.err;
@@ -142,7 +152,7 @@ TEST(ActprobeLifetime, CallsOnceAfterOneSecondAndEndsWithZeroAfterTen) {
     if (!c.calls.empty()) {
       ASSERT_TRUE(o.first_record.has_value());
       EXPECT_GE(*o.first_record, 0.95) << "called before the worker's second had passed";
-      EXPECT_LE(*o.first_record, 4.0);
+      EXPECT_TRUE(o.running_after_first_record) << "called only at the end";
     }
 
     ASSERT_EQ(o.boxes.size(), c.boxes.size()) << o.err;

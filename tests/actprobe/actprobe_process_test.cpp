@@ -20,10 +20,11 @@ class ActprobeUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(ActprobeUsage, ShowsUsageBoxAndEndsWithZeroWithoutCalling) {
   Child child("actprobe", GetParam().args);
-  const auto code = child.wait(8s);
+  const auto code = child.wait(30s);
   ASSERT_TRUE(code.has_value()) << "actprobe did not end";
   EXPECT_EQ(*code, 0) << child.err();
-  EXPECT_LT(child.lifetime(), 3.0) << "no timer may run before the usage box";
+  // With its timer running it would end after ten seconds at the soonest.
+  EXPECT_LT(child.lifetime(), 10.0) << "no timer may run before the usage box";
 
   const auto boxes = child.boxes();
   ASSERT_EQ(boxes.size(), 1u) << child.err();
@@ -46,12 +47,13 @@ class ActprobeSignal : public ::testing::TestWithParam<int> {};
 // process.
 TEST_P(ActprobeSignal, EndsCleanlyWhileActionRuns) {
   Child child("actprobe", {"chdl_record", "Slow", "60000"});
-  ASSERT_TRUE(child.wait_for_lines("record.txt", 6s).has_value()) << child.err();
+  ASSERT_TRUE(child.wait_for_lines("record.txt", 30s).has_value()) << child.err();
   child.signal(GetParam());
-  const auto code = child.wait(5s);
+  const auto code = child.wait(30s);
   ASSERT_TRUE(code.has_value()) << "actprobe ignored the signal";
   EXPECT_EQ(*code, 0) << child.err();
-  EXPECT_LT(child.lifetime(), 8.0);
+  // Its own end comes after ten seconds at the soonest.
+  EXPECT_LT(child.lifetime(), 10.0) << "ended by its timer, not by the signal";
 
   const auto lines = child.record();
   ASSERT_EQ(lines.size(), 1u);

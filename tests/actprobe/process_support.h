@@ -226,6 +226,15 @@ class Child {
       std::this_thread::sleep_for(10ms);
     }
   }
+  // Whether the process still runs (it is reaped if it has ended).
+  bool running() {
+    if (m_status || m_pid <= 0) return false;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+    m_ended = Clock::now();
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
   // Seconds from the start to the end seen by wait().
   double lifetime() const { return std::chrono::duration<double>(m_ended - m_started).count(); }
 

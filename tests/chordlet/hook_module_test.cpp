@@ -167,7 +167,7 @@ TEST_F(HookModuleTest, KeysGoToTheClientAndHangUpsBecomeReReads) {
   };
   g_rereads = 0;
   ::raise(SIGHUP);
-  pump(5000, [] { return g_rereads > 0; });
+  pump(30000, [] { return g_rereads > 0; });  // only a fault waits this long
   EXPECT_EQ(g_rereads, 1);
 
   // Until the receiver re-reads (forgets and registers again), more

@@ -3,6 +3,8 @@
 // ThreadSanitizer: a freed argument or unloaded code would show there).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace {
 
 using chordlet_test::ProfileWriter;
 using chordlet_test::SplitTabs;
+using chordlet_test::kPatienceMs;
 using chordlet_test::WaitForLines;
 
 constexpr ULONG kF1Press = (59u << 24) | (1u << 16) | KC_SCANCODE;
@@ -28,12 +31,18 @@ class OwnershipTest : public chordlet_test::ChordletTest {
   void SetUp() override {
     ChordletTest::SetUp();
     m_record = m_dir.file("record.txt");
+    m_release = m_dir.file("release");
     ::setenv("CHDL_RECORD_FILE", m_record.c_str(), 1);
     {
+      // The action runs until the test creates the release file.
       ProfileWriter profile;
-      profile.Text("PLUGINS", "Slow", "chdl_record,Slow");
-      profile.Text("KEYS", "F1", "Slow('400', 'first argument', 'second')");
+      profile.Text("PLUGINS", "Slow", "chdl_record,Hold");
+      profile.Text("KEYS", "F1", "Slow('" + m_release + "', 'first argument', 'second')");
     }
+  }
+  void TearDown() override {
+    ReleaseActions();  // none is left waiting when a check failed early
+    ChordletTest::TearDown();
   }
   void Load() {
     ASSERT_EQ(LoadModifiers(), 0);
@@ -51,17 +60,25 @@ class OwnershipTest : public chordlet_test::ChordletTest {
   void StartSlowAction() {
     EXPECT_EQ(DispatchKeyEvent(kF1Press), 0);
     EXPECT_EQ(DispatchKeyEvent(kF1Release), 0);
-    auto lines = WaitForLines(m_record, 1, 5000);
+    auto lines = WaitForLines(m_record, 1, kPatienceMs);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(SplitTabs(lines[0])[0], "Slow:begin");
+    EXPECT_EQ(SplitTabs(lines[0])[0], "Hold:begin");
   }
+  // Lets every running action end.
+  void ReleaseActions() { std::ofstream{m_release}; }
   void ExpectSlowEnded(std::size_t lines_expected) {
-    auto lines = WaitForLines(m_record, lines_expected, 5000);
+    auto lines = WaitForLines(m_record, lines_expected, kPatienceMs);
     ASSERT_EQ(lines.size(), lines_expected);
     auto fields = SplitTabs(lines.back());
-    EXPECT_EQ(fields, (std::vector<std::string>{"Slow:end", "3", fields[2], "400", "first argument", "second"}));
+    EXPECT_EQ(fields, (std::vector<std::string>{"Hold:end", "3", fields[2], m_release, "first argument", "second"}));
+  }
+  // Waits for what the action's thread does after it returns.
+  static bool Eventually(const std::function<bool()>& condition) {
+    for (int waited = 0; waited < kPatienceMs && !condition(); waited += 2) DosSleep(2);
+    return condition();
   }
   std::string m_record;
+  std::string m_release;
 };
 
 TEST_F(OwnershipTest, ASlowActionOutlivesAReRead) {
@@ -73,11 +90,11 @@ TEST_F(OwnershipTest, ASlowActionOutlivesAReRead) {
   Load();  // the re-read loads the library again while the old run goes on
   EXPECT_FALSE(library.expired());
   EXPECT_FALSE(arguments.expired());
+  ReleaseActions();
   ExpectSlowEnded(2);
   // The run let go of the old arguments; the library is held by the new
   // configuration as well, since it is the same module.
-  for (int i = 0; i < 500 && !arguments.expired(); ++i) DosSleep(2);
-  EXPECT_TRUE(arguments.expired());
+  EXPECT_TRUE(Eventually([&] { return arguments.expired(); }));
 }
 
 TEST_F(OwnershipTest, ASlowActionOutlivesTheEndOfTheProgram) {
@@ -86,9 +103,10 @@ TEST_F(OwnershipTest, ASlowActionOutlivesTheEndOfTheProgram) {
   StartSlowAction();
   Release();
   EXPECT_FALSE(library.expired());  // only the running action holds it now
+  ReleaseActions();
   ExpectSlowEnded(2);
-  for (int i = 0; i < 500 && !library.expired(); ++i) DosSleep(2);
-  EXPECT_TRUE(library.expired());  // freed by the action's thread after it returned
+  // Freed by the action's thread after it returned.
+  EXPECT_TRUE(Eventually([&] { return library.expired(); }));
 }
 
 TEST_F(OwnershipTest, ConcurrentRunsShareOneArgumentArray) {
@@ -97,15 +115,16 @@ TEST_F(OwnershipTest, ConcurrentRunsShareOneArgumentArray) {
     EXPECT_EQ(DispatchKeyEvent(kF1Press), 0);
     EXPECT_EQ(DispatchKeyEvent(kF1Release), 0);
   }
-  auto lines = WaitForLines(m_record, 3, 5000);
-  EXPECT_EQ(lines.size(), 3u);  // three begins before any end: the runs overlap
+  auto lines = WaitForLines(m_record, 3, kPatienceMs);
+  EXPECT_EQ(lines.size(), 3u);  // three begins, and none ends before the release
   Release();
-  lines = WaitForLines(m_record, 6, 5000);
+  ReleaseActions();
+  lines = WaitForLines(m_record, 6, kPatienceMs);
   ASSERT_EQ(lines.size(), 6u);
   int ends = 0;
   for (const std::string& line : lines) {
     auto fields = SplitTabs(line);
-    if (fields[0] != "Slow:end") continue;
+    if (fields[0] != "Hold:end") continue;
     ++ends;
     EXPECT_EQ(fields.size(), 6u);
     EXPECT_EQ(fields[4], "first argument");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace chordlet_test {
 
 // evdev key codes (linux/input-event-codes.h).
@@ -48,7 +50,7 @@ class ChordletProcess {
   void setEnvironment(const std::string& name, std::optional<std::string> value);
   void start();
   // True once the program reads its keyboard (its hook is installed).
-  bool waitUntilReading(int timeoutMs = 10000);
+  bool waitUntilReading(int timeoutMs = kPatienceMs);
   void press(uint16_t code) { key(code, 1); }
   void repeat(uint16_t code) { key(code, 2); }
   void release(uint16_t code) { key(code, 0); }
@@ -61,7 +63,7 @@ class ChordletProcess {
   bool tryTap(uint16_t code) { return write(code, 1) && write(code, 0); }
   void signal(int signalNumber);
   // The exit code, or -1 when the process did not end in time (then killed).
-  int waitForExit(int timeoutMs = 10000);
+  int waitForExit(int timeoutMs = kPatienceMs);
   bool running();
   // Whether the running process has a handler for the signal (its SigCgt).
   bool catches(int signalNumber) const;

@@ -90,7 +90,7 @@ TEST_F(ProcessTest, ChordsFireAtTheReleaseInReleaseMode) {
   chordlet.press(kEvLeftMeta);
   chordlet.press(kEvD);
   chordlet.release(kEvD);
-  auto records = chordlet.records(1, 5000);
+  auto records = chordlet.records(1, kPatienceMs);
   ASSERT_EQ(records.size(), 1u);
   auto fields = SplitTabs(records[0]);
   EXPECT_EQ(fields[0], "Record");
@@ -99,7 +99,7 @@ TEST_F(ProcessTest, ChordsFireAtTheReleaseInReleaseMode) {
   EXPECT_EQ(Arguments(records[0]), std::vector<std::string>{"Desktop"});
   chordlet.release(kEvLeftMeta);  // not alone: the lone macro does not run
   chordlet.tap(kEvLeftMeta);
-  records = chordlet.records(2, 5000);
+  records = chordlet.records(2, kPatienceMs);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(Arguments(records[1]), std::vector<std::string>{"lone"});
   chordlet.signal(SIGTERM);
@@ -115,7 +115,7 @@ TEST_F(ProcessTest, ChordsFireAtThePressInPressMode) {
   ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
   chordlet.press(kEvLeftMeta);
   chordlet.press(kEvD);
-  auto records = chordlet.records(1, 5000);  // before any release
+  auto records = chordlet.records(1, kPatienceMs);  // before any release
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(Arguments(records[0]), std::vector<std::string>{"Desktop"});
   chordlet.repeat(kEvD);
@@ -123,7 +123,7 @@ TEST_F(ProcessTest, ChordsFireAtThePressInPressMode) {
   chordlet.release(kEvLeftMeta);
   chordlet.press(kEvLeftMeta);  // remembered, runs only at its lone release
   chordlet.release(kEvLeftMeta);
-  records = chordlet.records(2, 5000);
+  records = chordlet.records(2, kPatienceMs);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(Arguments(records[1]), std::vector<std::string>{"lone"});
   chordlet.signal(SIGINT);
@@ -216,11 +216,11 @@ TEST_F(ProcessTest, MissingParametersGiveSevenBoxesAndTheProgramRuns) {
     expected.emplace_back("Error while querying key",
                           std::string("Can't query value for key [") + key + "] in section [PARAMETERS]");
   }
-  auto boxes = chordlet.boxes(expected.size(), 5000);  // shown after the hook is in
+  auto boxes = chordlet.boxes(expected.size(), kPatienceMs);  // shown after the hook is in
   EXPECT_EQ(TextsOf(boxes), expected);
   ExpectErrorBoxes(boxes);
   chordlet.tap(kEvLeftMeta);
-  EXPECT_EQ(chordlet.records(1, 5000).size(), 1u);
+  EXPECT_EQ(chordlet.records(1, kPatienceMs).size(), 1u);
   chordlet.signal(SIGTERM);
   EXPECT_EQ(chordlet.waitForExit(), 0);
   // The end wrote the defaults.
@@ -316,7 +316,7 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
   chordlet.start();
   ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
   chordlet.tap(kEvF1);
-  ASSERT_EQ(chordlet.records(1, 5000).size(), 1u);
+  ASSERT_EQ(chordlet.records(1, kPatienceMs).size(), 1u);
   for (const char* next : {"two", "three"}) {
     { ProfileWriter(profile()).Text("KEYS", "F1", std::string("Record('") + next + "')"); }
     chordlet.signal(SIGHUP);
@@ -558,7 +558,7 @@ TEST_F(ProcessTest, ASecondCopyIsRefusedAndTheFirstKeepsWorking) {
 
   first.press(kEvLeftMeta);
   first.press(kEvD);
-  ASSERT_EQ(first.records(1, 5000).size(), 1u);
+  ASSERT_EQ(first.records(1, kPatienceMs).size(), 1u);
   first.release(kEvD);
   first.release(kEvLeftMeta);
   first.signal(SIGTERM);

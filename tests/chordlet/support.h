@@ -72,6 +72,9 @@ class ChordletTest : public ::testing::Test {
 
 std::string ReadFile(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);
+// How long a test waits for what another thread or process does; only a
+// fault waits this long, however busy the machine is.
+inline constexpr int kPatienceMs = 30000;
 // Polls until the file has at least count lines or the time is up.
 std::vector<std::string> WaitForLines(const std::string& path, std::size_t count, int timeoutMs);
 std::vector<std::string> SplitTabs(const std::string& line);

@@ -33,9 +33,10 @@ using TemporaryFolder = test_support::TempDir;
 // Sets an environment variable for the life of the object.
 using ScopedVariable = test_support::ScopedEnv;
 
-// Waits up to two seconds for a condition that another thread brings about.
+// Waits for a condition that another thread brings about; only a fault
+// reaches the deadline.
 inline bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -5,11 +5,12 @@
 #include <linux/input.h>
 #include <os2/pm.h>
 #include <os2/testing/memory_desktop.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,7 @@ class Recorder {
     os2::testing::set_key_message_observer([this](const QMSG& message) {
       std::lock_guard lock(m_mutex);
       m_messages.push_back(message);
+      m_thread = ::gettid();
     });
   }
   ~Recorder() { os2::testing::set_key_message_observer({}); }
@@ -44,11 +46,28 @@ class Recorder {
     return m_messages;
   }
   size_t count() const { return messages().size(); }
+  // The thread that handed over the last message.
+  pid_t thread() const {
+    std::lock_guard lock(m_mutex);
+    return m_thread;
+  }
 
  private:
   mutable std::mutex m_mutex;
   std::vector<QMSG> m_messages;
+  pid_t m_thread = 0;
 };
+
+// Nanoseconds a thread of this process has run so far, -1 if unknown.
+long long run_time_ns(pid_t thread) {
+  const std::string path = "/proc/self/task/" + std::to_string(thread) + "/schedstat";
+  FILE* stats = std::fopen(path.c_str(), "r");
+  if (stats == nullptr) return -1;
+  long long nanoseconds = -1;
+  if (std::fscanf(stats, "%lld", &nanoseconds) != 1) nanoseconds = -1;
+  std::fclose(stats);
+  return nanoseconds;
+}
 
 ULONG mp1_of(const QMSG& message) { return LONGFROMMP(message.mp1); }
 USHORT flags_of(const QMSG& message) { return SHORT1FROMMP(message.mp1); }
@@ -261,15 +280,18 @@ TEST_F(Keyboard, IdleReaderUsesNoProcessorTime) {
   os2::testing::start_keyboard();
   ASSERT_TRUE(eventually([&] { return m_recorder.count() == 2; }));
 
-  const auto processor_time = [] {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-  };
-  const auto before = processor_time();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(processor_time() - before, std::chrono::milliseconds(100));
+  // Once past the file's end the reader waits in the kernel and does not run
+  // at all, so a window of 300 ms without any run time comes soon; a reader
+  // that spins or polls never gives one. (A bound on the process's CPU time
+  // would also count other threads, and the sanitizers' own.)
+  const pid_t reader = m_recorder.thread();
+  ASSERT_GT(reader, 0);
+  ASSERT_GE(run_time_ns(reader), 0);
+  EXPECT_TRUE(eventually([&] {
+    const long long before = run_time_ns(reader);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return before >= 0 && run_time_ns(reader) == before;
+  }));
 }
 
 // The sink may stop the keyboard itself (a hook released while it runs).

@@ -43,7 +43,7 @@ TEST_F(CloseSignals, WithoutMainFrameTheSignalEndsTheProcess) {
       {
         WinQuerySwitchList(NULLHANDLE, nullptr, 0);  // the desktop is there
         std::raise(SIGTERM);
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::this_thread::sleep_for(std::chrono::seconds(60));  // ended long before
         std::exit(0);
       },
       testing::KilledBySignal(SIGTERM), "");

@@ -221,7 +221,7 @@ TEST_F(WithWindowSystem, TerminationSignalEndsTheMessageLoop) {
   // WM_CLOSE arrives; the default procedure answers it with WM_QUIT.
   QMSG message{};
   bool closed = false;
-  const ULONG watchdog = WinStartTimer(m_hab, NULLHANDLE, 1, 5000);
+  const ULONG watchdog = WinStartTimer(m_hab, NULLHANDLE, 1, 30000);  // only a fault waits this long
   while (WinGetMsg(m_hab, &message, NULLHANDLE, 0, 0)) {
     if (message.msg == WM_CLOSE && message.hwnd == frame) closed = true;
     if (message.msg == WM_TIMER) break;

@@ -3,6 +3,7 @@
 #include <os2/dos.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -126,10 +127,18 @@ TEST(Sleep, WaitsAtLeastTheTimeAsked) {
   }
 }
 
-TEST(Sleep, ZeroYieldsAndReturnsAtOnce) {
-  auto start = Clock::now();
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(DosSleep(0), NO_ERROR);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+// DosSleep(0) gives up the processor but never waits: a wait, however short,
+// counts as a voluntary context switch of the thread; being made to give way
+// to other threads, which takes as long as the machine is busy, does not.
+TEST(Sleep, ZeroYieldsWithoutWaiting) {
+  rusage before{};
+  ASSERT_EQ(::getrusage(RUSAGE_THREAD, &before), 0);
+  int failed = 0;
+  for (int i = 0; i < 100; ++i) failed += DosSleep(0) != NO_ERROR ? 1 : 0;
+  rusage after{};
+  ASSERT_EQ(::getrusage(RUSAGE_THREAD, &after), 0);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(after.ru_nvcsw, before.ru_nvcsw);
 }
 
 TEST(ModulesAcrossThreads, ConcurrentLoadsAndFreesKeepCount) {

@@ -86,7 +86,8 @@ class PmTest : public ::testing::Test {
 
 inline ERRORID error_id(USHORT code) { return MAKEERRORID(SEVERITY_ERROR, code); }
 
-// Pumps on the calling thread until pred() or the timeout (ms); true if pred held.
-bool pump_until(HAB hab, const std::function<bool()>& pred, int timeout_ms = 5000);
+// Pumps on the calling thread until pred() or the timeout (ms); true if pred
+// held. Only a fault reaches the default timeout.
+bool pump_until(HAB hab, const std::function<bool()>& pred, int timeout_ms = 30000);
 
 }  // namespace pm_test

@@ -11,10 +11,10 @@ using namespace probe_test;
 TEST(PtrwatchProcess, ReportsMissingWarpCenterAndEndsCleanlyOnSigterm) {
   Child child("ptrwatch", {});
   // The report is flushed at once, while the program keeps running.
-  EXPECT_EQ(child.wait_for_output_line(8s), "WarpCenter not found\n") << child.err();
+  EXPECT_EQ(child.wait_for_output_line(30s), "WarpCenter not found\n") << child.err();
 
   child.signal(SIGTERM);
-  const auto code = child.wait(5s);
+  const auto code = child.wait(30s);
   ASSERT_TRUE(code.has_value()) << "ptrwatch ignored SIGTERM";
   EXPECT_EQ(*code, 0) << child.err();
   EXPECT_EQ(child.out(), "WarpCenter not found\n");

@@ -7,10 +7,13 @@
 //   extra-fds <number of open descriptors above 2>
 //   end
 // Backslash and line feed in arguments are written as \\ and \n. With
-// ARGV_RECORD_LINGER_MS set it stays alive that long after writing.
+// ARGV_RECORD_HOLD set it stays alive after writing until the file it names
+// exists (a minute at most, so a failed test leaves nothing behind for long).
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +54,11 @@ int extra_descriptors() {
   return count;
 }
 
+void hold_until_exists(const char* path) {
+  struct stat info {};
+  for (int waited_ms = 0; waited_ms < 60000 && ::stat(path, &info) != 0; waited_ms += 5) ::usleep(5000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +74,6 @@ int main(int argc, char** argv) {
   if (fd < 0) return 3;
   const bool written = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
   ::close(fd);
-  if (const char* linger = std::getenv("ARGV_RECORD_LINGER_MS")) ::usleep(static_cast<useconds_t>(std::atoi(linger)) * 1000);
+  if (const char* hold = std::getenv("ARGV_RECORD_HOLD")) hold_until_exists(hold);
   return written ? 0 : 4;
 }

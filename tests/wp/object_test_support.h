@@ -125,9 +125,9 @@ inline std::vector<RecordedRun> recorded_runs(const std::filesystem::path& file)
   return runs;
 }
 
-// Waits up to five seconds for at least count runs.
+// Waits for at least count runs; only a fault reaches the deadline.
 inline std::vector<RecordedRun> wait_for_runs(const std::filesystem::path& file, size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::vector<RecordedRun> runs = recorded_runs(file);
   while (runs.size() < count && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,10 +1,10 @@
 // WinQueryObject and WinOpenObject: object names, the objects registry, the
 // views, and programs started detached with their argument lists.
-#include <dirent.h>
+#include <sys/wait.h>
 #include <os2/pm.h>
 #include <os2/wp.h>
 
-#include <cctype>
+#include <cerrno>
 #include <fstream>
 
 #include "object_test_support.h"
@@ -225,38 +225,37 @@ class RealOpenerTest : public ObjectsTest {
     fs::create_symlink(object_test::argv_recorder_path(), m_dir / "bin/recorder");
     fs::create_symlink(object_test::argv_recorder_path(), m_dir / "bin/xdg-open");
   }
-  ~RealOpenerTest() override { wait_for_no_children(); }
-
-  std::string recorder() const { return m_dir / "bin/recorder"; }
-  std::vector<object_test::RecordedRun> runs(size_t count) { return object_test::wait_for_runs(m_dir / "runs.txt", count); }
-
-  // Children of this process, zombies included.
-  static int children() {
-    int count = 0;
-    DIR* proc = ::opendir("/proc");
-    while (const dirent* entry = ::readdir(proc)) {
-      if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
-      std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-      const size_t close = text.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(text.substr(close + 2));
-      char state = 0;
-      long ppid = 0;
-      rest >> state >> ppid;
-      if (ppid == ::getpid()) ++count;
-    }
-    ::closedir(proc);
-    return count;
+  ~RealOpenerTest() override {
+    release_held();
+    wait_for_no_children();
   }
 
-  // Every child ends and is reaped by the layer within five seconds.
+  std::string recorder() const { return m_dir / "bin/recorder"; }
+  // Ends the recorders started under ARGV_RECORD_HOLD = hold_file().
+  std::string hold_file() const { return m_dir / "release"; }
+  void release_held() const { write_file(hold_file(), ""); }
+  std::vector<object_test::RecordedRun> runs(size_t count) { return object_test::wait_for_runs(m_dir / "runs.txt", count); }
+
+  // Whether this process has a child, running or ended but not yet reaped.
+  // waitid with WNOWAIT looks without reaping; it fails with ECHILD when
+  // there is none.
+  static bool has_children() {
+    siginfo_t info{};
+    int result = 0;
+    do {
+      result = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (result < 0 && errno == EINTR);
+    return result == 0;
+  }
+
+  // Every child ends and is reaped by the layer; only a fault reaches the
+  // deadline.
   static void wait_for_no_children() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (children() > 0 && std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (has_children() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(children(), 0) << "a started program was not reaped";
+    EXPECT_FALSE(has_children()) << "a started program was not reaped";
   }
 
   ScopedEnv m_record_env;
@@ -321,7 +320,8 @@ TEST_F(RealOpenerTest, ViewsOpenByKind) {
     ASSERT_EQ(runs.size(), expected_runs);
     EXPECT_EQ(runs.back().argv, cases[i].argv);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Once every program has ended, all runs are on record: none more.
+  wait_for_no_children();
   EXPECT_EQ(object_test::recorded_runs(m_dir / "runs.txt").size(), expected_runs);
 }
 
@@ -335,14 +335,17 @@ TEST_F(RealOpenerTest, FilesAndFoldersNeedXdgOpen) {
 }
 
 TEST_F(RealOpenerTest, ResurfaceStartsARunningProgramOnlyOnce) {
-  ScopedEnv linger("ARGV_RECORD_LINGER_MS", "700");
   write_registry(m_registry, {{"<REC>", "recorder"}});
   const HOBJECT object = WinQueryObject("<REC>");
   ASSERT_NE(object, NULLHANDLE);
-  EXPECT_TRUE(WinOpenObject(object, OPEN_DEFAULT, TRUE));
-  EXPECT_TRUE(WinOpenObject(object, OPEN_DEFAULT, TRUE));   // still runs: resurfaced
-  EXPECT_TRUE(WinOpenObject(object, OPEN_DEFAULT, FALSE));  // a new view
+  {
+    ScopedEnv hold("ARGV_RECORD_HOLD", hold_file());
+    EXPECT_TRUE(WinOpenObject(object, OPEN_DEFAULT, TRUE));
+    EXPECT_TRUE(WinOpenObject(object, OPEN_DEFAULT, TRUE));   // still runs: resurfaced
+    EXPECT_TRUE(WinOpenObject(object, OPEN_DEFAULT, FALSE));  // a new view
+  }
   EXPECT_EQ(runs(2).size(), 2u);
+  release_held();
   wait_for_no_children();
   EXPECT_EQ(object_test::recorded_runs(m_dir / "runs.txt").size(), 2u);
   // Both have ended: the next open starts the program again.

@@ -51,6 +51,14 @@ class SpawnSetup {
   posix_spawn_file_actions_t m_actions;
 };
 
+// Waits for the program to end without reaping it: while it is a zombie its
+// pid cannot be given to another process.
+void wait_for_end(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
 void reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -76,8 +84,10 @@ std::optional<pid_t> start_detached(const std::vector<std::string>& command,
   }
   if (on_start) on_start(pid);
   std::thread([pid, on_exit = std::move(on_exit)] {
-    reap(pid);
+    // Tell the owner first, so nobody holds the pid once it can be reused.
+    wait_for_end(pid);
     if (on_exit) on_exit(pid);
+    reap(pid);
   }).detach();
   return pid;
 }

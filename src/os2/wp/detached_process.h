@@ -15,8 +15,9 @@ namespace os2::wp {
 
 // command[0] is the program's path. on_start runs on the calling thread once
 // the program has started and before it can be reaped; on_exit runs on the
-// reaping thread after it has ended. Empty optional when it could not be
-// started.
+// reaping thread after it has ended and before it is reaped, so its pid is
+// not reused meanwhile and once it is reaped on_exit has returned. Empty
+// optional when it could not be started.
 std::optional<pid_t> start_detached(const std::vector<std::string>& command,
                                     const std::function<void(pid_t)>& on_start,
                                     std::function<void(pid_t)> on_exit);
