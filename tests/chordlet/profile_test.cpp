@@ -76,6 +76,7 @@ TEST_F(ProfileTest, QueryStringValueReadsTextsWithOrWithoutTheirNul) {
     profile.Text("S", "with", "chdl_record,Record");
     std::string raw = "chdl_record,Third";
     profile.Bytes("S", "without", std::vector<uint8_t>(raw.begin(), raw.end()));
+    profile.Bytes("S", "empty", {});
   }
   ASSERT_EQ(OpenProfile(), 0);
   OwnedText value;
@@ -83,6 +84,8 @@ TEST_F(ProfileTest, QueryStringValueReadsTextsWithOrWithoutTheirNul) {
   EXPECT_STREQ(value.get(), "chdl_record,Record");
   ASSERT_EQ(QueryStringValue("S", "without", value), 0);
   EXPECT_STREQ(value.get(), "chdl_record,Third");
+  ASSERT_EQ(QueryStringValue("S", "empty", value), 0);
+  EXPECT_STREQ(value.get(), "");
   EXPECT_EQ(QueryStringValue("S", "missing", value), -1);
   EXPECT_EQ(value, nullptr);
   EXPECT_EQ(BoxTexts(), (std::vector<BoxText>{{"Error while querying key",

@@ -160,6 +160,24 @@ TEST_F(PrfApi, StringQueriesTable) {
   }
 }
 
+// A 0-byte value (it occurs in profiles made elsewhere) reads as the empty
+// string and the number 0, and copies nothing as data.
+TEST_F(PrfApi, EmptyValueReadsAsEmptyStringAndZero) {
+  const char nothing = 0;
+  ASSERT_TRUE(PrfWriteProfileData(m_hini, "S", "K", &nothing, 0));
+  char buffer[4] = {'z', 'z', 'z', 'z'};
+  EXPECT_EQ(PrfQueryProfileString(m_hini, "S", "K", "default", buffer, sizeof buffer), 1u);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(last_error(), 0u);
+  EXPECT_EQ(PrfQueryProfileInt(m_hini, "S", "K", 5), 0);
+  ULONG length = 0;
+  EXPECT_TRUE(PrfQueryProfileData(m_hini, "S", "K", nullptr, &length));
+  EXPECT_EQ(length, 0u);
+  length = sizeof buffer;
+  EXPECT_TRUE(PrfQueryProfileData(m_hini, "S", "K", buffer, &length));
+  EXPECT_EQ(length, 0u);
+}
+
 TEST_F(PrfApi, StringQueryOfListsReportsLengthWithoutFinalNul) {
   ASSERT_TRUE(PrfWriteProfileString(m_hini, "S", "A", "1"));
   ASSERT_TRUE(PrfWriteProfileString(m_hini, "S", "BB", "2"));

@@ -93,12 +93,14 @@ TEST_F(Prfedit, GetsValuesInEachForm) {
       {{"RAW", "no NUL", "string"}, "abc\n"},
       {{"RAW", "empty"}, "hex\n"},
       {{"RAW", "empty", "hex"}, "\n"},
+      {{"RAW", "empty", "string"}, "\n"},
+      {{"RAW", "empty", "int"}, ""},  // refused: 0 bytes, not 4
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"get", m_ini};
     args.insert(args.end(), c.args.begin(), c.args.end());
     ProcessResult result = prfedit(args);
-    EXPECT_EQ(result.exit_code, 0) << c.args[1] << ": " << result.err;
+    EXPECT_EQ(result.exit_code, c.out.empty() ? 1 : 0) << c.args[1] << ": " << result.err;
     EXPECT_EQ(result.out, c.out) << c.args[1];
   }
 }

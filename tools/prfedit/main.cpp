@@ -1,5 +1,6 @@
 // prfedit: lists, reads, writes and deletes entries of an OS/2 binary profile
 // and converts a whole profile to and from a readable text form.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -109,8 +110,9 @@ int cmd_get(const std::vector<std::string>& args) {
   if (as == "text") {
     std::cout << prfedit::format_value(*value) << '\n';
   } else if (as == "string") {
-    const auto* text = reinterpret_cast<const char*>(value->data());
-    std::cout << std::string(text, strnlen(text, value->size())) << '\n';
+    // The bytes up to the first NUL; an empty value has no data to scan.
+    const auto nul = std::find(value->begin(), value->end(), std::uint8_t{0});
+    std::cout << std::string(value->begin(), nul) << '\n';
   } else if (as == "int") {
     if (value->size() != 4)
       return failed("key " + prfedit::format_name(args[2]) + " in section [" + args[1] + "] holds " +

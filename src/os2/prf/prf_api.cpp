@@ -111,6 +111,12 @@ QueryTarget query_target(const ProfileModel& model, PCSZ app, PCSZ key) {
 
 ULONG to_ulong(std::size_t size) { return static_cast<ULONG>(std::min<std::size_t>(size, 0xFFFFFFFFu)); }
 
+// Copies count bytes. An empty value's data() may be null, which memcpy must
+// never see, even with a count of 0.
+void copy_bytes(void* to, const void* from, std::size_t count) {
+  if (count != 0) std::memcpy(to, from, count);
+}
+
 // A string to hand out: the stored bytes up to the first NUL, or all of them
 // when the value has none.
 std::string_view stored_string(std::span<const std::uint8_t> value) {
@@ -122,11 +128,11 @@ std::string_view stored_string(std::span<const std::uint8_t> value) {
 // Copies text with a NUL into buffer; cuts it when it does not fit.
 ULONG copy_string(std::string_view text, char* buffer, ULONG size) {
   if (text.size() + 1 <= size) {
-    std::memcpy(buffer, text.data(), text.size());
+    copy_bytes(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
     return to_ulong(text.size() + 1);
   }
-  std::memcpy(buffer, text.data(), size - 1);
+  copy_bytes(buffer, text.data(), size - 1);
   buffer[size - 1] = '\0';
   os2::set_last_error(PMERR_BUFFER_TOO_SMALL);
   return size;
@@ -198,7 +204,7 @@ BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer, PUL
       QueryTarget target = query_target(model, pszApp, pszKey);
       if (!target.found) return fail(PMERR_NOT_IN_IDX, BOOL{FALSE});
       const std::size_t copied = std::min<std::size_t>(room, target.bytes().size());
-      if (copied != 0) std::memcpy(pBuffer, target.bytes().data(), copied);
+      copy_bytes(pBuffer, target.bytes().data(), copied);
       if (copied < target.bytes().size()) {
         // Cut: the caller gets what fits and a failure, never a silent prefix.
         *pulBuffLen = to_ulong(copied);
@@ -222,7 +228,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
       QueryTarget target = query_target(model, pszApp, pszKey);
       if (target.found && target.is_list) {
         const std::size_t copied = std::min<std::size_t>(cchBufferMax, target.bytes().size());
-        std::memcpy(buffer, target.bytes().data(), copied);
+        copy_bytes(buffer, target.bytes().data(), copied);
         if (copied < target.bytes().size()) return fail(PMERR_BUFFER_TOO_SMALL, to_ulong(copied));
         return to_ulong(copied - 1);
       }
