@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t kJobSlotCount = 4096;
 std::array<std::atomic<ActionJob*>, kJobSlotCount> g_jobSlots{};
 std::size_t g_nextSlot = 0;  // main thread only
+ThreadCreator g_createThread = &DosCreateThread;
 
 void StartActionThread(ActionJob* job) {
   for (std::size_t tried = 0; tried < kJobSlotCount; ++tried) {
@@ -27,7 +28,7 @@ void StartActionThread(ActionJob* job) {
     if (g_jobSlots[slot].compare_exchange_strong(expected, job, std::memory_order_release,
                                                  std::memory_order_relaxed)) {
       TID tid = 0;
-      if (DosCreateThread(&tid, ActionThread, static_cast<ULONG>(slot), CREATE_READY, kActionStackSize) !=
+      if (g_createThread(&tid, ActionThread, static_cast<ULONG>(slot), CREATE_READY, kActionStackSize) !=
           NO_ERROR) {
         // No thread: take the job back so that it is not lost in its slot.
         delete g_jobSlots[slot].exchange(nullptr, std::memory_order_acquire);
@@ -129,5 +130,11 @@ void ForgetPendingMacro() {
 ActionStarter SetActionStarter(ActionStarter starter) {
   ActionStarter previous = g_startAction;
   g_startAction = starter != nullptr ? starter : &StartActionThread;
+  return previous;
+}
+
+ThreadCreator SetThreadCreator(ThreadCreator creator) {
+  ThreadCreator previous = g_createThread;
+  g_createThread = creator != nullptr ? creator : &DosCreateThread;
   return previous;
 }

@@ -43,3 +43,8 @@ void ForgetPendingMacro();
 // one that runs it at once. A starter takes ownership of the job.
 using ActionStarter = void (*)(ActionJob* job);
 ActionStarter SetActionStarter(ActionStarter starter);
+
+// How the default starter creates the action thread: DosCreateThread, unless
+// a test puts one in its place (null restores it).
+using ThreadCreator = APIRET (*)(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG cbStack);
+ThreadCreator SetThreadCreator(ThreadCreator creator);

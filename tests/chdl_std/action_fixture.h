@@ -34,9 +34,13 @@ class ActionTest : public ::testing::Test {
     os2::testing::set_pointer_position(kPointerX, kPointerY);
     clear_received();
     call_log::clear();
+    call_log::reset_answers();
   }
 
-  void TearDown() override { EXPECT_EQ(os2::testing::open_enumerations(), 0u); }
+  void TearDown() override {
+    call_log::reset_answers();
+    EXPECT_EQ(os2::testing::open_enumerations(), 0u);
+  }
 
   // Calls the action as chordlet does and waits until the program has
   // handled everything posted to it.

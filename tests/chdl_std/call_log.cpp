@@ -18,6 +18,9 @@ namespace {
 struct Log {
   std::mutex mutex;
   std::vector<Call> calls;
+  std::function<HWND(HWND)> focus_answer;
+  HWND unqueryable = NULLHANDLE;
+  std::function<void(SWENTRY&)> switch_entry_rewrite;
 };
 
 Log& log() {
@@ -59,6 +62,53 @@ void clear() {
   std::lock_guard lock(l.mutex);
   l.calls.clear();
 }
+
+void reset_answers() {
+  Log& l = log();
+  std::lock_guard lock(l.mutex);
+  l.focus_answer = nullptr;
+  l.unqueryable = NULLHANDLE;
+  l.switch_entry_rewrite = nullptr;
+}
+
+void set_focus_answer(std::function<HWND(HWND)> answer) {
+  Log& l = log();
+  std::lock_guard lock(l.mutex);
+  l.focus_answer = std::move(answer);
+}
+
+void set_unqueryable_window(HWND hwnd) {
+  Log& l = log();
+  std::lock_guard lock(l.mutex);
+  l.unqueryable = hwnd;
+}
+
+void set_switch_entry_rewrite(std::function<void(SWENTRY&)> rewrite) {
+  Log& l = log();
+  std::lock_guard lock(l.mutex);
+  l.switch_entry_rewrite = std::move(rewrite);
+}
+
+namespace {
+std::function<HWND(HWND)> focus_answer() {
+  Log& l = log();
+  std::lock_guard lock(l.mutex);
+  return l.focus_answer;
+}
+
+bool unqueryable(HWND hwnd) {
+  Log& l = log();
+  std::lock_guard lock(l.mutex);
+  return hwnd != NULLHANDLE && hwnd == l.unqueryable;
+}
+
+std::function<void(SWENTRY&)> switch_entry_rewrite() {
+  Log& l = log();
+  std::lock_guard lock(l.mutex);
+  return l.switch_entry_rewrite;
+}
+
+}  // namespace
 
 std::vector<Call> calls() {
   Log& l = log();
@@ -162,6 +212,31 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
   std::memcpy(pch, reported.data(), copied);
   pch[copied] = '\0';
   return static_cast<LONG>(copied);
+}
+
+HWND WinQueryFocus(HWND hwndDesktop) {
+  static const auto next = real<HWND (*)(HWND)>("WinQueryFocus");
+  const auto answer = call_log::focus_answer();
+  const HWND result = answer ? answer(hwndDesktop) : next(hwndDesktop);
+  record(CALLER, "WinQueryFocus", {U(hwndDesktop)}, U(result));
+  return result;
+}
+
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
+  static const auto next = real<BOOL (*)(HWND, PSWP)>("WinQueryWindowPos");
+  if (call_log::unqueryable(hwnd)) return FALSE;
+  return next(hwnd, pswp);
+}
+
+ULONG WinQuerySwitchList(HAB hab, PSWBLOCK pswblk, ULONG usDataLength) {
+  static const auto next = real<ULONG (*)(HAB, PSWBLOCK, ULONG)>("WinQuerySwitchList");
+  const ULONG count = next(hab, pswblk, usDataLength);
+  const auto rewrite = call_log::switch_entry_rewrite();
+  if (rewrite && pswblk != nullptr && usDataLength >= sizeof(ULONG)) {
+    const ULONG room = static_cast<ULONG>((usDataLength - sizeof(ULONG)) / sizeof(SWENTRY));
+    for (ULONG i = 0; i < std::min(pswblk->cswentry, room); ++i) rewrite(pswblk->aswentry[i]);
+  }
+  return count;
 }
 
 BOOL WinOpenObject(HOBJECT object, ULONG view, BOOL flag) {

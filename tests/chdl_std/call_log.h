@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,5 +32,15 @@ std::vector<Call> calls();
 std::vector<Call> calls(const std::string& function);
 // The calls of any of the named functions, in order.
 std::vector<Call> calls(std::initializer_list<const char*> functions);
+
+// What some layer functions answer the action libraries, for cases the
+// window system cannot produce. reset_answers() removes every override.
+// WinQueryFocus answers with this function instead of the layer.
+void set_focus_answer(std::function<HWND(HWND asked)> answer);
+// WinQueryWindowPos fails for this window although it exists.
+void set_unqueryable_window(HWND hwnd);
+// Applied to every entry that WinQuerySwitchList returns.
+void set_switch_entry_rewrite(std::function<void(SWENTRY& entry)> rewrite);
+void reset_answers();
 
 }  // namespace call_log

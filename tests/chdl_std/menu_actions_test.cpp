@@ -148,6 +148,21 @@ TEST_F(ContextMenuTest, FocusOnAChildWindowIsUsedAsItIs) {
   EXPECT_EQ(chdl_test::received(), std::vector<Received>{keyboard_menu(field)});
 }
 
+TEST_F(ContextMenuTest, FocusWalkEndsAtItsQueryLimitOnTheLastWindowAsked) {
+  const HWND first = m_program.create(chdl_test::kRecordingClass);
+  const HWND second = m_program.create(chdl_test::kRecordingClass);
+  // Each answer names the other window, so the walk never settles.
+  call_log::set_focus_answer([=](HWND asked) { return asked == first ? second : first; });
+  call("ContextMenu", {});
+  const auto queries = call_log::calls("WinQueryFocus");
+  ASSERT_EQ(queries.size(), 257u);  // stopped once the counter exceeds 256
+  EXPECT_EQ(queries.front().args, std::vector<uintptr_t>{HWND_DESKTOP});
+  const HWND lastAsked = static_cast<HWND>(queries.back().args[0]);
+  EXPECT_EQ(lastAsked, second);
+  EXPECT_EQ(static_cast<HWND>(queries.back().result), first);
+  EXPECT_EQ(chdl_test::received(), std::vector<Received>{keyboard_menu(lastAsked)});
+}
+
 // ---------------------------------------------------------------- WarpCenterMenu
 
 class WarpCenterMenuTest : public ActionTest {

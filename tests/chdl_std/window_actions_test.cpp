@@ -1,5 +1,8 @@
 // SwitchTo, WindowList and MinimizeAll against a switch list of recording
 // windows owned by a program thread.
+#include <cstring>
+#include <string>
+
 #include "action_fixture.h"
 
 namespace {
@@ -81,6 +84,15 @@ TEST_F(WindowActionsTest, MinimizeAllSendsMinimiseToEveryWindowNotSpared) {
   add("Hidden");                        // 3
   add("Not in Window List", SWL_INVISIBLE, SWL_NOTJUMPABLE);  // 4: counts like any other
   add("Gone");                          // 5: its window no longer exists
+  add("Unqueryable");                   // 6: its position cannot be queried
+  add("Full");                          // 7: its title fills the field, no NUL
+  call_log::set_unqueryable_window(m_windows[6]);
+  const std::string fullTitle(sizeof(SWCNTRL{}.szSwtitle), 'F');
+  call_log::set_switch_entry_rewrite([&](SWENTRY& entry) {
+    if (entry.swctl.hwnd != m_windows[7]) return;
+    std::memcpy(entry.swctl.szSwtitle, fullTitle.data(), fullTitle.size());
+    entry.swctl.bProgType = 0x46464646;  // more title-like bytes right behind the field
+  });
   m_program.run([&] {
     WinSetWindowPos(m_windows[2], NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE);
     WinShowWindow(m_windows[3], FALSE);
@@ -91,13 +103,15 @@ TEST_F(WindowActionsTest, MinimizeAllSendsMinimiseToEveryWindowNotSpared) {
     std::vector<size_t> minimised;
   };
   const std::vector<Case> cases = {
-      {{}, {0, 1, 4}},
-      {{"DESKTOP"}, {1, 4}},
-      {{"Desk"}, {0, 1, 4}},
-      {{"Desktop "}, {0, 1, 4}},
-      {{"warpcenter", "desktop"}, {4}},
-      {{"x", "NOT IN WINDOW LIST"}, {0, 1}},
-      {{"Minimised", "Hidden"}, {0, 1, 4}},
+      {{}, {0, 1, 4, 7}},
+      {{"DESKTOP"}, {1, 4, 7}},
+      {{"Desk"}, {0, 1, 4, 7}},
+      {{"Desktop "}, {0, 1, 4, 7}},
+      {{"warpcenter", "desktop"}, {4, 7}},
+      {{"x", "NOT IN WINDOW LIST"}, {0, 1, 7}},
+      {{"Minimised", "Hidden"}, {0, 1, 4, 7}},
+      {{fullTitle}, {0, 1, 4}},
+      {{fullTitle + "F"}, {0, 1, 4, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

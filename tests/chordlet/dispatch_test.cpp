@@ -37,6 +37,13 @@ LONG Recorder(LONG argc, char** argv) {
 
 void RunAtOnce(ActionJob* job) { RunActionJob(job); }
 
+APIRET CannotCreateThread(PTID, PFNTHREAD, ULONG, ULONG, ULONG) { return ERROR_NOT_ENOUGH_MEMORY; }
+APIRET RunThreadAtOnce(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG, ULONG) {
+  *ptid = 1;
+  pfn(param);
+  return NO_ERROR;
+}
+
 // Key records as the desktop makes them: KC_PREVDOWN on repeats and
 // releases, KC_LONEKEY on the release of a key that no other key joined,
 // and the Ctrl, Alt and Shift state after the record.
@@ -136,6 +143,7 @@ class DispatchTest : public chordlet_test::ChordletTest {
   }
   void TearDown() override {
     SetActionStarter(nullptr);
+    SetThreadCreator(nullptr);
     ChordletTest::TearDown();
   }
   // MODIFIERS declares LWin; the actions A to E record their calls.
@@ -246,6 +254,27 @@ TEST_F(DispatchTest, PressModeKeepsABuiltInModifierKeyForItsLoneRelease) {
           "release LCtrl -> FALSE"});
 }
 
+TEST_F(DispatchTest, PressModeRunsAPendingModifierMacroAtMostOnce) {
+  Configure(kExampleKeys, 1);
+  // Run at the lone release: a later lone release of the key pressed with
+  // Ctrl held (no macro matches that press) runs nothing.
+  Expect({"press LWin    -> TRUE",
+          "release LWin  -> TRUE A()",
+          "press LCtrl   -> FALSE",
+          "press LWin    -> FALSE",
+          "release LWin  -> FALSE",
+          "release LCtrl -> FALSE"});
+  // Dropped at a release that is not lone: the same.
+  Expect({"press LWin    -> TRUE",
+          "press e       -> TRUE B()",
+          "release e     -> TRUE",
+          "release LWin  -> FALSE",
+          "press LCtrl   -> FALSE",
+          "press LWin    -> FALSE",
+          "release LWin  -> FALSE",
+          "release LCtrl -> FALSE"});
+}
+
 TEST_F(DispatchTest, AReReadForgetsThePendingModifierMacro) {
   Configure(kExampleKeys, 1);
   Expect({"press LWin    -> TRUE",
@@ -253,16 +282,34 @@ TEST_F(DispatchTest, AReReadForgetsThePendingModifierMacro) {
           "release LWin  -> FALSE"});
 }
 
-TEST_F(DispatchTest, TheFirstOfTwoEqualCombinationsAlwaysWins) {
+TEST_F(DispatchTest, EachCombinationOnAKeyRunsItsOwnMacroAndTheFirstOfEqualOnesWins) {
   for (LONG mode : {0, 1}) {
     SCOPED_TRACE(mode);
     chordlet_test::ResetChordlet();
     std::remove("chordlet.ini");
-    Configure({{"LWin&e", "A('first')"}, {"LWin&0x12", "B('second')"}}, mode);
+    Configure({{"LWin&e", "A('first')"},
+               {"LWin&0x12", "B('second')"},
+               {"ctrl+LWin&e", "C('ctrl')"},
+               {"e", "D('plain')"}},
+              mode);
+    const auto runs = [mode](const std::string& call) {
+      return std::pair<std::string, std::string>{mode ? "TRUE " + call : "TRUE", mode ? "TRUE" : "TRUE " + call};
+    };
+    const auto [firstPress, firstRelease] = runs("A(first)");
     Expect({"press LWin    -> FALSE",
-            "press e       -> " + std::string(mode ? "TRUE A(first)" : "TRUE"),
-            "release e     -> " + std::string(mode ? "TRUE" : "TRUE A(first)"),
+            "press e       -> " + firstPress,
+            "release e     -> " + firstRelease,
             "release LWin  -> FALSE"});
+    const auto [ctrlPress, ctrlRelease] = runs("C(ctrl)");
+    Expect({"press LCtrl   -> FALSE",
+            "press LWin    -> FALSE",
+            "press e       -> " + ctrlPress,
+            "release e     -> " + ctrlRelease,
+            "release LWin  -> FALSE",
+            "release LCtrl -> FALSE"});
+    const auto [plainPress, plainRelease] = runs("D(plain)");
+    Expect({"press e       -> " + plainPress,
+            "release e     -> " + plainRelease});
   }
 }
 
@@ -274,9 +321,27 @@ TEST_F(DispatchTest, UnknownScanCodesOnlyMoveTheModifierState) {
   EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(DispatchTest, ScanCodesAboveTheByteNeverMatch) {
-  Configure({{"300", "A()"}, {"44", "B()"}}, 1);  // 300 & 0xFF is 44
-  Expect({"press z -> TRUE B()"});
+TEST_F(DispatchTest, ScanCodesUpToTheByteMatchAndAboveItNever) {
+  Configure({{"300", "A()"}, {"44", "B()"}, {"255", "C()"}}, 1);  // 300 & 0xFF is 44
+  Expect({"press z -> TRUE B()",
+          "press 255 -> TRUE C()",
+          "release 255 -> TRUE"});
+}
+
+TEST_F(DispatchTest, AnActionThreadThatCannotStartFreesItsJob) {
+  Configure({{"F1", "A('x')"}}, 1);
+  SetActionStarter(nullptr);  // the real starter, with thread creation failing
+  SetThreadCreator(&CannotCreateThread);
+  // More failed starts than the starter has job slots: none may stay taken.
+  std::vector<std::string> failing;
+  for (int i = 0; i < 5000; ++i) {
+    failing.push_back("press F1 -> TRUE");
+    failing.push_back("release F1 -> TRUE");
+  }
+  Expect(failing);
+  EXPECT_EQ(g_keyMacroList[0].params.use_count(), 1);  // every job freed
+  SetThreadCreator(&RunThreadAtOnce);
+  Expect({"press F1 -> TRUE A(x)", "release F1 -> TRUE"});
 }
 
 TEST_F(DispatchTest, ActionsReceiveTheMacroArgumentsEveryRun) {

@@ -76,6 +76,16 @@ TEST_F(KeyMacrosTest, DefinitionsBecomeRecords) {
       {"F4", "SwitchTo('it's')", 62, {}, {"it's"}},
       {"F5", "SwitchTo('%s%n', '')", 63, {}, {"%s%n", ""}},
       {"F6", "SwitchToVirtualDesktop('1')", 64, {}, {"1"}},
+      // The action name ends at the first '(', whatever the arguments hold.
+      {"F7", "SwitchTo('Firefox (Private)')", 65, {}, {"Firefox (Private)"}},
+      {"F8", "SwitchTo('a(b', ')c')", 66, {}, {"a(b", ")c"}},
+      // The key field is split at its first '&': "1&2" reads as key 1.
+      {"LWin&1&2", "SwitchTo()", 1, {"LWin"}, {}},
+      // Empty quoted arguments are one empty argument each.
+      {"F9", "SwitchTo('')", 67, {}, {""}},
+      {"F10", "SwitchTo(\"\")", 68, {}, {""}},
+      // The highest scan code.
+      {"LWin&255", "SwitchTo()", 255, {"LWin"}, {}},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.key);

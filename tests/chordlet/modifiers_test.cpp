@@ -191,6 +191,29 @@ TEST_F(ModifiersTest, ANameListedTwiceNeverMatchesNorOverrunsTheBuffer) {
   EXPECT_EQ(MatchModifiers(many.list(), 0), -1);
   Names once({"LWin"});
   EXPECT_EQ(MatchModifiers(once.list(), 0), 0);
+  // A required name that fills the 7-byte text exactly is written whole and
+  // terminated in its last byte; one byte longer is not written at all.
+  const std::vector<char>& required = g_modifierTable.requiredNames;
+  Names exact({"abcde"});
+  EXPECT_EQ(MatchModifiers(exact.list(), 0), -1);
+  EXPECT_EQ(std::string(required.data(), required.size()), std::string("abcde.\0", 7));
+  Names over({"abcdef"});
+  EXPECT_EQ(MatchModifiers(over.list(), 0), -1);
+  EXPECT_EQ(std::string(required.data()), "");
+}
+
+TEST_F(ModifiersTest, EveryDeclaredModifierHeldAtOnceFitsTheHeldText) {
+  {
+    ProfileWriter profile;
+    profile.Long("MODIFIERS", "LWin", 0).Long("MODIFIERS", "RWin", 0).Long("MODIFIERS", "WinMenu", 0);
+  }
+  ASSERT_EQ(LoadModifiers(), 0);
+  for (UCHAR scan : {126, 127, 124}) UpdateModifierState(scan, kDown, 0);
+  const std::vector<char>& held = g_modifierTable.pressedNames;
+  EXPECT_EQ(PressedNames(), "LWin.RWin.WinMenu.");
+  EXPECT_EQ(held.back(), '\0');
+  Names all({"LWin", "RWin", "WinMenu"});  // in table order, as key macros keep them
+  EXPECT_EQ(MatchModifiers(all.list(), 0), 0);
 }
 
 TEST_F(ModifiersTest, OnlyTheFirstEntryOfAScanCodeFollowsTheKey) {

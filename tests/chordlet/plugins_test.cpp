@@ -41,6 +41,14 @@ struct PluginCase {
 };
 
 TEST_F(PluginsTest, LoadPluginsParsesEachValue) {
+  // Module names count with their first 128 characters; the longest one that
+  // fails to load is reported whole, a longer one cut.
+  const std::string longest(128, 'm');
+  const std::string longestValue = longest + ",Record";
+  const std::string longerValue = longest + "xyz,Record";
+  const std::string longestLoadText =
+      "Can't load module [" + longest + "]. Error 2 while loading [" + longest + "]";
+  const std::string longestAddText = "Can't add new plugin [Act], dll [" + longest + "], entry [Record]";
   const std::vector<PluginCase> cases = {
       {"blanks around everything", "  chdl_record , Record  ", 0, "Record", {}},
       {"ordinal", "chdl_record,3", 0, "Third", {}},
@@ -97,6 +105,20 @@ TEST_F(PluginsTest, LoadPluginsParsesEachValue) {
        {{"Can't load plugin dll", "Can't load module [no_such_library]. Error 2 while loading [no_such_library]"},
         {"Error loading plugin", "Can't get dll module handle"},
         {"Error initializing plugins", "Can't add new plugin [Act], dll [no_such_library], entry [Record]"}}},
+      {"longest module name",
+       longestValue.c_str(),
+       -1,
+       nullptr,
+       {{"Can't load plugin dll", longestLoadText},
+        {"Error loading plugin", "Can't get dll module handle"},
+        {"Error initializing plugins", longestAddText}}},
+      {"longer module name is cut",
+       longerValue.c_str(),
+       -1,
+       nullptr,
+       {{"Can't load plugin dll", longestLoadText},
+        {"Error loading plugin", "Can't get dll module handle"},
+        {"Error initializing plugins", longestAddText}}},
   };
   for (const PluginCase& c : cases) {
     SCOPED_TRACE(c.label);

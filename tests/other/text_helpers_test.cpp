@@ -5,6 +5,8 @@
 #include <os2/testing/memory_desktop.h>
 
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"\b\bword\b", "\b\bword", "word\b", "word"},
                       TrimCase{"\vv\f", "\vv\f", "\vv\f", "\vv\f"}, TrimCase{" x", " x", "x", "x"},
                       TrimCase{"x ", "x", "x ", "x"}, TrimCase{"  in  side  ", "  in  side", "in  side  ", "in  side"}));
+
+// A text made only of blanks trims to empty, and no helper reads or writes a
+// byte before or after it: the text lies in an allocation of its exact size
+// (the sanitizer build sees any stray read), behind blank guard bytes that a
+// walk past its start would take for more text.
+TEST(Trim, BlankOnlyTextBecomesEmptyWithinItsBytes) {
+  using Trim = PSZ (*)(PSZ);
+  constexpr char kGuard[] = " \t ";
+  constexpr std::size_t kGuardLength = sizeof kGuard - 1;
+  for (const char* blanks : {" ", "   ", "\b\t\n\r ", "\r\n"}) {
+    for (Trim trim : {DelEndSpaces, DelBegSpaces, DelSpaces}) {
+      SCOPED_TRACE(std::string("\"") + blanks + "\"");
+      const std::size_t length = std::strlen(blanks);
+      const auto exact = std::make_unique<char[]>(length + 1);
+      std::memcpy(exact.get(), blanks, length + 1);
+      EXPECT_EQ(trim(exact.get()), exact.get());
+      EXPECT_STREQ(exact.get(), "");
+
+      const auto guarded = std::make_unique<char[]>(kGuardLength + length + 1);
+      std::memcpy(guarded.get(), kGuard, kGuardLength);
+      std::memcpy(guarded.get() + kGuardLength, blanks, length + 1);
+      PSZ text = guarded.get() + kGuardLength;
+      EXPECT_EQ(trim(text), text);
+      EXPECT_STREQ(text, "");
+      EXPECT_EQ(std::string(guarded.get(), kGuardLength), kGuard);
+    }
+  }
+}
 
 TEST(Trim, NullTextIsLeftAlone) {
   EXPECT_EQ(DelEndSpaces(nullptr), nullptr);

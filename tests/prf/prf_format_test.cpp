@@ -113,6 +113,40 @@ void expect_refused(const std::string& path, const Bytes& image, const std::stri
   if (hini != NULLHANDLE) PrfCloseProfile(hini);
 }
 
+TEST_F(PrfFormat, EdgesOfTheFormatAreAccepted) {
+  // A zero-length value as the last thing in the file: its offset is the
+  // file's end, and it reads back empty.
+  write_file(m_path, ImageBuilder::build({{"A", {{"k", {1, 2}}, {"Empty", {}}}}}));
+  HINI hini = PrfOpenProfile(0, m_path.c_str());
+  ASSERT_NE(hini, NULLHANDLE);
+  ULONG length = 99;
+  EXPECT_TRUE(PrfQueryProfileSize(hini, "A", "Empty", &length));
+  EXPECT_EQ(length, 0u);
+  EXPECT_TRUE(PrfCloseProfile(hini));
+
+  // The longest names the 16-bit length fields allow (with their NUL) are
+  // written and read back; one byte more is refused.
+  const std::string longest(0xFFFE, 'n');
+  const std::string tooLong(0xFFFF, 'n');
+  hini = PrfOpenProfile(0, m_path.c_str());
+  ASSERT_NE(hini, NULLHANDLE);
+  const BYTE value[] = {7, 8, 9};
+  EXPECT_TRUE(PrfWriteProfileData(hini, longest.c_str(), longest.c_str(), value, sizeof value));
+  EXPECT_FALSE(PrfWriteProfileData(hini, tooLong.c_str(), "k", value, sizeof value));
+  EXPECT_FALSE(PrfWriteProfileData(hini, "A", tooLong.c_str(), value, sizeof value));
+  EXPECT_TRUE(PrfCloseProfile(hini));
+  hini = PrfOpenProfile(0, m_path.c_str());
+  ASSERT_NE(hini, NULLHANDLE);
+  BYTE read[8] = {};
+  length = sizeof read;
+  EXPECT_TRUE(PrfQueryProfileData(hini, longest.c_str(), longest.c_str(), read, &length));
+  EXPECT_EQ(Bytes(read, read + length), Bytes(value, value + sizeof value));
+  length = 0;
+  EXPECT_TRUE(PrfQueryProfileSize(hini, "A", "Empty", &length));
+  EXPECT_EQ(length, 0u);
+  EXPECT_TRUE(PrfCloseProfile(hini));
+}
+
 TEST_F(PrfFormat, EveryTruncationIsRefused) {
   // Small values keep the number of cuts down; every record kind is still there.
   const Bytes original = ImageBuilder::build({{"UCMSamp", {{"CmdTemplate", {1, 2, 3}}, {"Empty", {}}}},
