@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "process_support.h"
+#include "support/event_log_reader.h"
 
 namespace {
 
@@ -63,5 +64,31 @@ TEST_P(ActprobeSignal, EndsCleanlyWhileActionRuns) {
 
 INSTANTIATE_TEST_SUITE_P(TermAndInt, ActprobeSignal, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+
+// An argument echoed into a box: a name in code page 866 followed by
+// two-byte UTF-8 characters, cut by actprobe's 256-byte text buffer. One of
+// the two names is cut in the middle of a character. An outside reader must
+// parse the event log strictly and get the box's bytes back.
+TEST(ActprobeEventLog, ArgumentsInABoxComeBackByteForByte) {
+  const std::string cp866 = "\x90\xa0\xa1\xae\xe7\xa8\xa9\x20\xe1\xe2\xae\xab";
+  std::string accents;
+  for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";
+  constexpr std::size_t kBufferText = 255;  // the buffer less its NUL
+  for (const std::string lead : {"", "a"}) {
+    const std::string name = lead + cp866 + accents;
+    Child child("actprobe", {"chdl_record", name});
+    ASSERT_TRUE(child.wait_for_lines("events.jsonl", 8s).has_value()) << child.err();
+    child.signal(SIGTERM);
+    child.wait(5s);
+
+    const auto read = test_support::read_event_log_strictly(child.dir().file("events.jsonl"));
+    ASSERT_TRUE(read.parsed) << read.problem;
+    ASSERT_EQ(read.boxes.size(), 1u);
+    const std::string shown = "Can't get foo [" + name + "][0] entry point in module [chdl_record]";
+    const std::string& text = read.boxes[0].text;
+    EXPECT_EQ(text.substr(0, kBufferText), shown.substr(0, kBufferText)) << lead;
+    EXPECT_EQ(text.substr(kBufferText, 17), "\nError number is ") << lead;
+  }
+}
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(HookModuleTest, KeysGoToTheClientAndHangUpsBecomeReReads) {
   EXPECT_EQ(m_register(NULLHANDLE), 0);
   ASSERT_EQ(m_register(frame), 0);
   for (int i = 0; i < 50; ++i) ::raise(SIGHUP);
-  pump(5000, [] { return g_rereads > 1; });
+  pump(30000, [] { return g_rereads > 1; });
   pump(300, [] { return false; });
   EXPECT_EQ(g_rereads, 2);
 

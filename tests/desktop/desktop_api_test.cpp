@@ -16,6 +16,7 @@
 
 #include "desktop/backend_choice.h"
 #include "desktop_test_support.h"
+#include "support/event_log_reader.h"
 
 namespace {
 
@@ -139,6 +140,62 @@ TEST_F(BoxesAndBeeps, EventLogLinesAreExact) {
             "{\"event\":\"box\",\"caption\":\"\\u000d\",\"text\":\"a\\\"b\\\\c\\nd\\te\\u0001\\u001f\x7f"
             " caf\xc3\xa9\",\"id\":0,\"style\":0}");
   EXPECT_EQ(lines[2], R"({"event":"beep","frequency":500,"duration":1})");
+}
+
+// Bytes that are not UTF-8 become U+FFFD (one per maximal ill-formed
+// subsequence) and the original bytes follow in base64.
+TEST_F(BoxesAndBeeps, EventLogKeepsBytesThatAreNotUtf8) {
+  ScopedVariable log("OS2_EVENTLOG", m_log.string());
+  testing::internal::CaptureStderr();
+  WinMessageBox(HWND_DESKTOP, NULLHANDLE, "x", "Arbeitsoberfl\x84" "che", 1, 0);
+  WinMessageBox(HWND_DESKTOP, NULLHANDLE, "caf\xc3", "ok \xe2\x82\xac", 2, 0);
+  WinMessageBox(HWND_DESKTOP, NULLHANDLE, "\xf0\x90\x80" "A\xc0\xaf\xed\xa0\x80", "", 3, 0);
+  testing::internal::GetCapturedStderr();
+
+  const auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0],
+            "{\"event\":\"box\",\"caption\":\"Arbeitsoberfl\xef\xbf\xbd" "che\",\"text\":\"x\",\"id\":1,\"style\":0,"
+            "\"caption_bytes\":\"QXJiZWl0c29iZXJmbIRjaGU=\"}");
+  EXPECT_EQ(lines[1],
+            "{\"event\":\"box\",\"caption\":\"ok \xe2\x82\xac\",\"text\":\"caf\xef\xbf\xbd\",\"id\":2,\"style\":0,"
+            "\"text_bytes\":\"Y2Fmww==\"}");
+  // A 4-byte form cut short is one U+FFFD; an overlong form and a surrogate
+  // are one per byte.
+  const std::string replacement = "\xef\xbf\xbd";
+  std::string replaced = replacement + "A";
+  for (int i = 0; i < 5; ++i) replaced += replacement;
+  EXPECT_EQ(lines[2], "{\"event\":\"box\",\"caption\":\"\",\"text\":\"" + replaced +
+                          "\",\"id\":3,\"style\":0,\"text_bytes\":\"8JCAQcCv7aCA\"}");
+}
+
+// What an outside reader gets back: every line parses as strict JSON in
+// UTF-8, and the caption and text come back byte for byte.
+TEST_F(BoxesAndBeeps, EventLogGivesEveryTextBackToAStrictReader) {
+  const std::string cut_at_limit = std::string(511, 'a') + "\xc3\xa9";
+  const std::vector<std::pair<std::string, std::string>> boxes = {
+      {"\x90\xa0\xa1\xae\xe7\xa8\xa9\x20\xe1\xe2\xae\xab", "code page 866"},
+      {"\x83\x66\x83\x58\x83\x4e\x83\x67\x83\x62\x83\x76", "code page 932"},
+      {"Arbeitsoberfl\x84" "che", "code page 850"},
+      {"cut", cut_at_limit.substr(0, 512)},
+      {"controls", "\x01\"\\\n\t\x7f\xff\x80\x1f"},
+      {"valid", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9 \xf4\x8f\xbf\xbf"},
+      {"above U+10FFFF", "\xf4\x90\x80\x80 \xf5\x80\x80\x80 \xfe\xff"},
+      {"", ""},
+  };
+  {
+    ScopedVariable log("OS2_EVENTLOG", m_log.string());
+    testing::internal::CaptureStderr();
+    for (const auto& [caption, text] : boxes) WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), caption.c_str(), 0, 0);
+    testing::internal::GetCapturedStderr();
+  }
+  const auto read = test_support::read_event_log_strictly(m_log.string());
+  ASSERT_TRUE(read.parsed) << read.problem;
+  ASSERT_EQ(read.boxes.size(), boxes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_EQ(read.boxes[i].caption, boxes[i].first) << i;
+    EXPECT_EQ(read.boxes[i].text, boxes[i].second) << i;
+  }
 }
 
 TEST_F(BoxesAndBeeps, LargeNumbersAreWrittenUnsigned) {

@@ -353,4 +353,42 @@ TEST_F(RealOpenerTest, ResurfaceStartsARunningProgramOnlyOnce) {
   EXPECT_EQ(runs(3).size(), 3u);
 }
 
+// A failed open shows no box but says on standard error, in one line, which
+// object failed and why.
+TEST_F(RealOpenerTest, FailedOpenSaysWhyInOneLine) {
+  write_file(m_dir / "no-interpreter", "#!/nonexistent/interpreter -x\necho hi\n", true);
+  write_file(m_dir / "not-a-program", "just some text\n", true);
+  write_file(m_dir / "removed", "#!/bin/sh\n", true);
+  struct Case {
+    std::string path;
+    ULONG view;
+    std::string reason;
+  };
+  const std::string folder = m_dir / "docs";
+  const std::vector<Case> cases = {
+      {m_dir / "no-interpreter", OPEN_DEFAULT, "its interpreter is missing: /nonexistent/interpreter"},
+      {m_dir / "not-a-program", OPEN_DEFAULT, "it is marked executable but is not a program"},
+      {m_dir / "removed", OPEN_DEFAULT, "it no longer exists"},
+      {prog(), OPEN_SETTINGS, "the view " + std::to_string(OPEN_SETTINGS) + " has no meaning for a program here"},
+      {folder, OPEN_RUNNING, "the view " + std::to_string(OPEN_RUNNING) + " has no meaning for a folder here"},
+      {m_dir / "note.txt", 9999, "the view 9999 has no meaning for a file here"},
+      {m_dir / "note.txt", OPEN_DEFAULT, "xdg-open is not installed (not found on PATH)"},
+  };
+  std::vector<HOBJECT> objects;
+  for (const Case& c : cases) {
+    objects.push_back(WinQueryObject(c.path.c_str()));
+    ASSERT_NE(objects.back(), NULLHANDLE) << c.path;
+  }
+  fs::remove(m_dir / "removed");
+  fs::remove(m_dir / "bin/xdg-open");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].reason);
+    testing::internal::CaptureStderr();
+    const BOOL opened = WinOpenObject(objects[i], cases[i].view, FALSE);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(said, "WinOpenObject: cannot open " + cases[i].path + ": " + cases[i].reason + "\n");
+  }
+}
+
 }  // namespace

@@ -69,18 +69,25 @@ void reap(pid_t pid) {
 
 std::optional<pid_t> start_detached(const std::vector<std::string>& command,
                                     const std::function<void(pid_t)>& on_start,
-                                    std::function<void(pid_t)> on_exit) {
-  if (command.empty()) return std::nullopt;
+                                    std::function<void(pid_t)> on_exit, int* spawn_error) {
+  auto fail = [spawn_error](int error) -> std::optional<pid_t> {
+    if (spawn_error != nullptr) *spawn_error = error;
+    return std::nullopt;
+  };
+  if (command.empty()) return fail(EINVAL);
   std::vector<char*> argv;
   argv.reserve(command.size() + 1);
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
   SpawnSetup setup;
-  if (!setup.prepare()) return std::nullopt;
+  // The set-up calls fail only when memory runs out.
+  if (!setup.prepare()) return fail(ENOMEM);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], setup.actions(), setup.attributes(), argv.data(), environ) != 0) {
-    return std::nullopt;
+  // glibc's posix_spawn reports the child's exec failure as its result.
+  if (const int error = ::posix_spawn(&pid, argv[0], setup.actions(), setup.attributes(), argv.data(), environ);
+      error != 0) {
+    return fail(error);
   }
   if (on_start) on_start(pid);
   std::thread([pid, on_exit = std::move(on_exit)] {

@@ -17,9 +17,11 @@ namespace os2::wp {
 // the program has started and before it can be reaped; on_exit runs on the
 // reaping thread after it has ended and before it is reaped, so its pid is
 // not reused meanwhile and once it is reaped on_exit has returned. Empty
-// optional when it could not be started.
+// optional when it could not be started; spawn_error, if given, then
+// receives the error number (that of the program's exec: ENOENT for a
+// missing interpreter, ENOEXEC for a file that is no program).
 std::optional<pid_t> start_detached(const std::vector<std::string>& command,
                                     const std::function<void(pid_t)>& on_start,
-                                    std::function<void(pid_t)> on_exit);
+                                    std::function<void(pid_t)> on_exit, int* spawn_error = nullptr);
 
 }  // namespace os2::wp

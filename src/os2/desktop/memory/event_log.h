@@ -13,10 +13,23 @@
 namespace os2::desktop {
 
 // The body of a JSON string: quote, backslash and control characters escaped
-// (\n and \t by name, the others as \u00xx); every other byte as it is.
+// (\n and \t by name, the others as \u00xx); well-formed UTF-8 as it is.
+// Bytes that are not UTF-8 become U+FFFD, one for each maximal ill-formed
+// subsequence (as Unicode recommends and Python's "replace" does), so the
+// result is always valid JSON in UTF-8.
 std::string json_escaped(std::string_view text);
 
-// One event-log line each, with its newline.
+// True when text is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_utf8(std::string_view text);
+
+// Standard base64 (RFC 4648, with padding).
+std::string base64(std::string_view bytes);
+
+// One event-log line each, with its newline. A caption or text that is not
+// UTF-8 is written with U+FFFD in place of the bad bytes, and its original
+// bytes follow at the end of the object in base64, as "caption_bytes" or
+// "text_bytes" (see src/os2/desktop/README.md).
 std::string box_event_line(const MessageBoxRequest& request);
 std::string beep_event_line(ULONG frequency, ULONG duration);
 
