@@ -1,0 +1,66 @@
+// The transcript runner shared by the keyboard tests of every desktop: it
+// reads the transcripts under tests/desktop/transcripts (Linux key records
+// in, the keyboard messages they must give out) and compares what a desktop
+// gave with them, printing the whole transcript with expected and actual side
+// by side on a mismatch.
+//
+// Transcript lines ("#" after a blank starts a comment):
+//   press <code> | release <code> | repeat <code> | event <code> <value>
+//       one evdev EV_KEY record; the next line says what it must give:
+//   expect scan=<n> flags=<NAME|NAME...> [repeat=<n>] [char=<n>|'c'] [vk=<NAME>|<n>]
+//       the message (scan and flags always compared, the others when given)
+//   none
+//       no message
+//   reset
+//       forget every held key
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/keys/key_translator.h"
+
+namespace transcript {
+
+using os2::desktop::KeyMessage;
+
+struct Expectation {
+  bool none = false;
+  unsigned scan = 0;
+  unsigned flags = 0;
+  std::optional<unsigned> repeat, character, vk;
+  std::string text;  // as written
+
+  bool matches(const std::optional<KeyMessage>& message) const;
+};
+
+struct Step {
+  int line = 0;
+  bool reset = false;
+  std::string record;
+  uint16_t code = 0;
+  int32_t value = 0;
+  Expectation expected;
+};
+
+// Throws std::runtime_error naming file and line on a malformed transcript.
+std::vector<Step> parse_transcript(const std::filesystem::path& path);
+
+// The transcripts, sorted by name.
+std::vector<std::filesystem::path> transcript_files();
+
+// Compares the messages a desktop gave (one per step; reset steps ignored)
+// with the transcript. Empty when all match, else the side-by-side report.
+std::string mismatch_report(const std::filesystem::path& path, const std::vector<Step>& steps,
+                            const std::vector<std::optional<KeyMessage>>& actual);
+
+// How a message prints in the report ("none" for no message).
+std::string message_text(const std::optional<KeyMessage>& message);
+
+// A transcript's name as a test name (letters, digits and '_').
+std::string test_name(const std::filesystem::path& path);
+
+}  // namespace transcript
