@@ -1,5 +1,7 @@
 #include "transcript_runner.h"
 
+#include <os2/pm.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -145,10 +147,12 @@ std::string message_text(const std::optional<KeyMessage>& message) {
          " vk=" + vk_text(message->virtual_key());
 }
 
-bool Expectation::matches(const std::optional<KeyMessage>& message) const {
+bool Expectation::matches(const std::optional<KeyMessage>& message, Compare compare) const {
   if (none || !message) return none && !message;
-  return message->scan_code() == scan && message->flags() == flags &&
-         (!repeat || message->repeat_count() == *repeat) && (!character || message->character() == *character) &&
+  const unsigned flag_mask = compare.characters ? ~0u : ~unsigned{KC_CHAR};
+  return message->scan_code() == scan && (message->flags() & flag_mask) == (flags & flag_mask) &&
+         (!repeat || message->repeat_count() == *repeat) &&
+         (!compare.characters || !character || message->character() == *character) &&
          (!vk || message->virtual_key() == *vk);
 }
 
@@ -226,12 +230,12 @@ std::vector<std::filesystem::path> transcript_files() {
 }
 
 std::string mismatch_report(const std::filesystem::path& path, const std::vector<Step>& steps,
-                            const std::vector<std::optional<KeyMessage>>& actual) {
+                            const std::vector<std::optional<KeyMessage>>& actual, Compare compare) {
   int mismatches = 0, records = 0;
   for (size_t index = 0; index < steps.size(); ++index) {
     if (steps[index].reset) continue;
     ++records;
-    if (!steps[index].expected.matches(actual[index])) ++mismatches;
+    if (!steps[index].expected.matches(actual[index], compare)) ++mismatches;
   }
   if (mismatches == 0) return {};
 
@@ -241,7 +245,7 @@ std::string mismatch_report(const std::filesystem::path& path, const std::vector
          << "    line  " << padded("record", kRecordWidth) << padded("expected", kExpectedWidth) << "actual\n";
   for (size_t index = 0; index < steps.size(); ++index) {
     const Step& step = steps[index];
-    const bool same = step.reset || step.expected.matches(actual[index]);
+    const bool same = step.reset || step.expected.matches(actual[index], compare);
     report << (same ? "  " : "! ") << std::setw(6) << step.line << "  " << padded(step.record, kRecordWidth)
            << padded(step.reset ? "" : step.expected.text, kExpectedWidth)
            << (step.reset ? "" : message_text(actual[index])) << "\n";

@@ -27,6 +27,12 @@ namespace transcript {
 
 using os2::desktop::KeyMessage;
 
+// What is compared besides scan code and flags. A desktop whose characters
+// come from the user's keyboard layout (x11) compares the rest without them.
+struct Compare {
+  bool characters = true;  // the character and the CHAR flag
+};
+
 struct Expectation {
   bool none = false;
   unsigned scan = 0;
@@ -34,7 +40,7 @@ struct Expectation {
   std::optional<unsigned> repeat, character, vk;
   std::string text;  // as written
 
-  bool matches(const std::optional<KeyMessage>& message) const;
+  bool matches(const std::optional<KeyMessage>& message, Compare compare = {}) const;
 };
 
 struct Step {
@@ -55,7 +61,7 @@ std::vector<std::filesystem::path> transcript_files();
 // Compares the messages a desktop gave (one per step; reset steps ignored)
 // with the transcript. Empty when all match, else the side-by-side report.
 std::string mismatch_report(const std::filesystem::path& path, const std::vector<Step>& steps,
-                            const std::vector<std::optional<KeyMessage>>& actual);
+                            const std::vector<std::optional<KeyMessage>>& actual, Compare compare = {});
 
 // How a message prints in the report ("none" for no message).
 std::string message_text(const std::optional<KeyMessage>& message);
