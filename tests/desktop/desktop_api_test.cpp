@@ -385,6 +385,12 @@ TEST_F(SwitchList, TitlesAreCutToMaxNameLength) {
   ASSERT_EQ(WinChangeSwitchEntry(filled, &unterminated), 0u);
   ASSERT_EQ(WinQuerySwitchEntry(filled, &read), 0u);
   EXPECT_EQ(std::string(read.szSwtitle), std::string(MAXNAMEL, 'u'));
+
+  // A UTF-8 character across the limit is left out whole.
+  const std::string across = std::string(MAXNAMEL - 1, 'a') + "\xC3\xA4";
+  const HSWITCH utf8 = add(0x503, across.c_str());
+  ASSERT_EQ(WinQuerySwitchEntry(utf8, &read), 0u);
+  EXPECT_EQ(std::string(read.szSwtitle), std::string(MAXNAMEL - 1, 'a'));
 }
 
 TEST_F(SwitchList, StaleAndUnknownHandlesFail) {

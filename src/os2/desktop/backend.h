@@ -28,9 +28,7 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual std::string_view name() const = 0;
-
-  // Names the desktop in use, the same for every spelling of it (used to name
-  // per-desktop locks).
+  // Names the desktop in use, the same for every spelling of it (used to name per-desktop locks)
   virtual std::string desktop_identity() = 0;
 
   // Shows a box and returns the MBID_* answer. Called from any thread, also
@@ -59,7 +57,49 @@ class Backend {
   // Brings the entry's program to the front (through the window system for
   // windows of this process).
   virtual bool switch_to(HSWITCH handle) = 0;
+
+  // Other programs' windows. A desktop that has them hands them out as HWNDs
+  // of their own kind (kForeignWindowKind in the top four bits), so they never
+  // clash with the window system's handles; the window system routes every
+  // call on such a handle here (src/os2/pm/foreign_windows.cpp), with its lock
+  // released. A handle stays valid while its window lives and is never given
+  // to another window. Calls returning ULONG give 0 or the PM error number.
+  // The defaults describe a desktop without other programs' windows.
+  virtual bool foreign_window_exists(HWND /*hwnd*/) { return false; }
+  // Position and size in desktop coordinates (origin bottom left, frame
+  // included) and the SWP_MINIMIZE, SWP_MAXIMIZE and SWP_HIDE state.
+  virtual ULONG query_foreign_window_pos(HWND /*hwnd*/, SWP& /*swp*/) { return PMERR_INVALID_HWND; }
+  virtual ULONG query_foreign_class_name(HWND /*hwnd*/, std::string& /*name*/) { return PMERR_INVALID_HWND; }
+  virtual ULONG query_foreign_window_text(HWND /*hwnd*/, std::string& /*text*/) { return PMERR_INVALID_HWND; }
+  // The foreign children of a foreign window, or the other programs'
+  // top-level windows for HWND_DESKTOP; topmost first.
+  virtual ULONG foreign_children(HWND parent, std::vector<HWND>& children) {
+    children.clear();
+    return parent == HWND_DESKTOP ? 0 : PMERR_INVALID_HWND;
+  }
+  // The desktop's active window when it belongs to another program, else
+  // NULLHANDLE (then this process's own focus and active window count).
+  virtual HWND foreign_active_window() { return NULLHANDLE; }
+  // Makes the window's top-level window the active one (restoring it when
+  // minimised).
+  virtual ULONG activate_foreign_window(HWND /*hwnd*/) { return PMERR_INVALID_HWND; }
+  // The SWP_* changes of WinSetWindowPos that a desktop can make to another
+  // program's window.
+  virtual ULONG set_foreign_window_pos(HWND /*hwnd*/, ULONG /*fl*/) { return PMERR_INVALID_HWND; }
+  // A message to another program's window, done as what a person would do;
+  // sent = true for WinSendMsg, which returns once the request has reached
+  // the desktop.
+  virtual ULONG foreign_message(HWND /*hwnd*/, ULONG /*msg*/, MPARAM /*mp1*/, MPARAM /*mp2*/, bool /*sent*/) {
+    return PMERR_INVALID_HWND;
+  }
+  // SC_TASKMANAGER: shows the desktop's window list, where it has one.
+  virtual void show_window_list() {}
 };
+
+// The handle kind of other programs' windows (bits 28..31 of the HWND); the
+// window system's own kinds are below it.
+inline constexpr ULONG kForeignWindowKind = 6;
+constexpr bool is_foreign_window_handle(HWND hwnd) { return (hwnd >> 28) == kForeignWindowKind; }
 
 // The process's backend, created at first use and never destroyed (threads
 // may still use it while the process exits).

@@ -22,7 +22,12 @@ SWCNTRL stored_switch_control(const SWCNTRL& control) {
   const size_t first = title.find_first_not_of(kBlanks);
   title = first == std::string_view::npos ? std::string_view{} : title.substr(first);
   title = title.substr(0, title.find_last_not_of(kBlanks) + 1);
-  title = title.substr(0, std::min<size_t>(title.size(), MAXNAMEL));
+  if (title.size() > MAXNAMEL) {
+    // Text is UTF-8: never cut inside a character.
+    size_t end = MAXNAMEL;
+    while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) --end;
+    title = title.substr(0, end);
+  }
 
   std::memset(stored.szSwtitle, 0, sizeof stored.szSwtitle);
   std::memcpy(stored.szSwtitle, title.data(), title.size());

@@ -1,19 +1,28 @@
 // Window enumeration: a snapshot of a window's immediate children in z-order,
-// topmost first, taken when the enumeration begins.
+// topmost first, taken when the enumeration begins. The desktop's children
+// are this process's top-level windows, then other programs' (topmost first).
 #include <os2/pm.h>
 
 #include "common/last_error.h"
+#include "pm/foreign_windows.h"
 #include "pm/window_system.h"
 
 using namespace os2::pm;
 using os2::set_last_error;
 
 HENUM WinBeginEnumWindows(HWND hwnd) {
+  std::vector<HWND> others;
+  if ((hwnd == HWND_DESKTOP || foreign::is_foreign(hwnd)) && !foreign::children(hwnd, others)) return NULLHANDLE;
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
-  Window* window = system.checked_window(hwnd);
-  if (window == nullptr) return NULLHANDLE;
-  HENUM henum = system.enumerations.add(std::make_unique<Enumeration>(Enumeration{window->children, 0}));
+  std::vector<HWND> windows;
+  if (!foreign::is_foreign(hwnd)) {
+    Window* window = system.checked_window(hwnd);
+    if (window == nullptr) return NULLHANDLE;
+    windows = window->children;
+  }
+  windows.insert(windows.end(), others.begin(), others.end());
+  HENUM henum = system.enumerations.add(std::make_unique<Enumeration>(Enumeration{std::move(windows), 0}));
   if (henum == NULLHANDLE) set_last_error(PMERR_HEAP_OUT_OF_MEMORY);
   return henum;
 }

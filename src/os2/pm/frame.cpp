@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/last_error.h"
+#include "desktop/backend.h"
 #include "pm/menus.h"
 #include "pm/resources.h"
 #include "pm/window_system.h"
@@ -200,8 +201,11 @@ MRESULT system_command(HWND frame, USHORT command) {
       return WinSendMsg(frame, WM_TRACKFRAME, MPFROMSHORT(TF_MOVE), nullptr);
     case SC_SIZE:
       return WinSendMsg(frame, WM_TRACKFRAME, MPFROMSHORT(TF_RIGHT | TF_BOTTOM), nullptr);
+    case SC_TASKMANAGER:
+      os2::desktop::backend().show_window_list();  // the memory desktop has none
+      return nullptr;
     default:
-      return nullptr;  // SC_TASKMANAGER: the memory desktop shows no window list
+      return nullptr;
   }
 }
 

@@ -24,6 +24,9 @@ enum class HandleKind : ULONG {
   anchor = 3,
   enumeration = 4,
   presentation_space = 5,
+  // Other programs' windows: handed out by the desktop backend, never stored
+  // in a HandleTable (see desktop/backend.h).
+  foreign_window = 6,
 };
 
 template <typename T>

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/last_error.h"
+#include "pm/foreign_windows.h"
 #include "pm/window_system.h"
 
 using namespace os2::pm;
@@ -173,6 +174,7 @@ MRESULT WinDispatchMsg(HAB /*hab*/, PQMSG pqmsg) {
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (foreign::is_foreign(hwnd)) return foreign::post(hwnd, msg, mp1, mp2);
   WindowSystem& system = WindowSystem::instance();
   std::shared_ptr<ThreadState> me = current_thread_shared();
   std::lock_guard lock(system.mutex);
@@ -207,6 +209,7 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (foreign::is_foreign(hwnd)) return foreign::send(hwnd, msg, mp1, mp2);
   WindowSystem& system = WindowSystem::instance();
   std::shared_ptr<ThreadState> me = current_thread_shared();
   std::unique_lock lock(system.mutex);

@@ -6,6 +6,7 @@
 
 #include "common/last_error.h"
 #include "desktop/backend.h"
+#include "pm/foreign_windows.h"
 #include "pm/window_system.h"
 
 using namespace os2::pm;
@@ -205,6 +206,12 @@ void activate_frame(HWND frame) {
 }  // namespace os2::pm
 
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest) {
+  if (foreign::is_foreign(hwnd)) {
+    SWP swp{};
+    if (!foreign::query_window_pos(hwnd, &swp) || prclDest == nullptr) return FALSE;
+    *prclDest = RECTL{0, 0, swp.cx, swp.cy};
+    return TRUE;
+  }
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
   Window* window = system.checked_window(hwnd);
@@ -214,6 +221,7 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest) {
 }
 
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
+  if (foreign::is_foreign(hwnd)) return foreign::query_window_pos(hwnd, pswp);
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
   Window* window = system.checked_window(hwnd);
@@ -230,28 +238,53 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 }
 
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  if (foreign::is_foreign(hwnd)) return foreign::set_window_pos(hwnd, fl);
   return set_window_pos(hwnd, hwndInsertBehind, x, y, cx, cy, fl);
 }
 
 BOOL WinShowWindow(HWND hwnd, BOOL fNewVisibility) {
+  if (foreign::is_foreign(hwnd)) return foreign::set_window_pos(hwnd, fNewVisibility ? SWP_SHOW : SWP_HIDE);
   return set_window_pos(hwnd, NULLHANDLE, 0, 0, 0, 0, fNewVisibility ? SWP_SHOW : SWP_HIDE);
 }
 
 BOOL WinIsWindowVisible(HWND hwnd) {
+  if (foreign::is_foreign(hwnd)) {
+    SWP swp{};
+    return foreign::query_window_pos(hwnd, &swp) && (swp.fl & SWP_HIDE) == 0 ? TRUE : FALSE;
+  }
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
   Window* window = system.checked_window(hwnd);
   return window != nullptr && system.is_visible(*window) ? TRUE : FALSE;
 }
 
+// While another program's window is active on the desktop, it is the focus
+// and active window; hwndDesktop may then be any window, also that one.
+namespace {
+
+bool valid_desktop_argument(HWND hwnd) {
+  if (!foreign::is_foreign(hwnd)) return true;  // checked under the lock
+  if (foreign::is_window(hwnd)) return true;
+  set_last_error(PMERR_INVALID_HWND);
+  return false;
+}
+
+}  // namespace
+
 HWND WinQueryFocus(HWND hwndDesktop) {
+  if (!valid_desktop_argument(hwndDesktop)) return NULLHANDLE;
+  const HWND other = foreign::active_window();
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
-  if (system.checked_window(hwndDesktop) == nullptr) return NULLHANDLE;
+  if (!foreign::is_foreign(hwndDesktop) && system.checked_window(hwndDesktop) == nullptr) return NULLHANDLE;
+  if (other != NULLHANDLE) return other;
   return system.window(system.focus) != nullptr ? system.focus : NULLHANDLE;
 }
 
 BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
+  if (foreign::is_foreign(hwndNewFocus)) {
+    return valid_desktop_argument(hwndDesktop) ? foreign::set_focus(hwndNewFocus) : FALSE;
+  }
   WindowSystem& system = WindowSystem::instance();
   Notifications out;
   {
@@ -269,8 +302,11 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
 }
 
 HWND WinQueryActiveWindow(HWND hwndDesktop) {
+  if (!valid_desktop_argument(hwndDesktop)) return NULLHANDLE;
+  const HWND other = foreign::active_window();
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
-  if (system.checked_window(hwndDesktop) == nullptr) return NULLHANDLE;
+  if (!foreign::is_foreign(hwndDesktop) && system.checked_window(hwndDesktop) == nullptr) return NULLHANDLE;
+  if (other != NULLHANDLE) return other;
   return system.window(system.active) != nullptr ? system.active : NULLHANDLE;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/last_error.h"
+#include "pm/foreign_windows.h"
 #include "pm/window_system.h"
 
 using namespace os2::pm;
@@ -176,6 +177,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
 BOOL WinDestroyWindow(HWND hwnd) { return destroy_window(hwnd) ? TRUE : FALSE; }
 
 BOOL WinIsWindow(HAB /*hab*/, HWND hwnd) {
+  if (foreign::is_foreign(hwnd)) return foreign::is_window(hwnd);
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
   return system.window(hwnd) != nullptr ? TRUE : FALSE;
@@ -268,6 +270,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
 }
 
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
+  if (foreign::is_foreign(hwnd)) return foreign::query_window_text(hwnd, cchBufferMax, pchBuffer);
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
   Window* window = system.checked_window(hwnd);
@@ -279,6 +282,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
 }
 
 LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
+  if (foreign::is_foreign(hwnd)) return foreign::query_class_name(hwnd, cchMax, pch);
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
   Window* window = system.checked_window(hwnd);

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -23,6 +25,10 @@ void keep(std::vector<Record>& records, Record record) {
   records.push_back(std::move(record));
 }
 
+constexpr char kRuntimeDirVariable[] = "XDG_RUNTIME_DIR";
+constexpr char kIdentityPrefix[] = "memory:";
+constexpr char kNoRuntimeDirPrefix[] = "memory:uid=";
+
 // Message time: milliseconds of a clock that never jumps, as the platform
 // counts from system start.
 ULONG message_time() {
@@ -36,11 +42,16 @@ MemoryBackend::MemoryBackend() : m_reader([this](uint16_t code, int32_t value) {
   install_close_signals([this] { return has_main_frames(); });
 }
 
-// Every process has a memory desktop of its own; what names the user's
-// session is the runtime folder, whatever DISPLAY says.
+// The runtime folder names the user session; its real path makes "/run/user/1000/"
+// and "/run/user/1000" one desktop. Without one, the session is the user's.
 std::string MemoryBackend::desktop_identity() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return std::string("memory:") + (runtime != nullptr ? runtime : "");
+  const char* runtime = std::getenv(kRuntimeDirVariable);
+  if (runtime == nullptr || *runtime == '\0') {
+    return kNoRuntimeDirPrefix + std::to_string(static_cast<unsigned long>(::getuid()));
+  }
+  char resolved[PATH_MAX];
+  if (::realpath(runtime, resolved) != nullptr) return kIdentityPrefix + std::string(resolved);
+  return kIdentityPrefix + std::string(runtime);
 }
 
 ULONG MemoryBackend::message_box(const MessageBoxRequest& request) {

@@ -20,6 +20,7 @@ class MemoryBackend final : public Backend {
   MemoryBackend();
 
   std::string_view name() const override { return "memory"; }
+  // One memory desktop per user session, that is per runtime folder.
   std::string desktop_identity() override;
 
   ULONG message_box(const MessageBoxRequest& request) override;

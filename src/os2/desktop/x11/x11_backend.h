@@ -44,6 +44,25 @@ class X11Backend final : public Backend {
   }
   bool switch_to(HSWITCH handle) override { return m_windows.switch_to(handle); }
 
+  bool foreign_window_exists(HWND hwnd) override { return m_windows.foreign_window_exists(hwnd); }
+  ULONG query_foreign_window_pos(HWND hwnd, SWP& swp) override { return m_windows.query_foreign_window_pos(hwnd, swp); }
+  ULONG query_foreign_class_name(HWND hwnd, std::string& name) override {
+    return m_windows.query_foreign_class_name(hwnd, name);
+  }
+  ULONG query_foreign_window_text(HWND hwnd, std::string& text) override {
+    return m_windows.query_foreign_window_text(hwnd, text);
+  }
+  ULONG foreign_children(HWND parent, std::vector<HWND>& children) override {
+    return m_windows.foreign_children(parent, children);
+  }
+  HWND foreign_active_window() override { return m_windows.foreign_active_window(); }
+  ULONG activate_foreign_window(HWND hwnd) override { return m_windows.activate_foreign_window(hwnd); }
+  ULONG set_foreign_window_pos(HWND hwnd, ULONG fl) override { return m_windows.set_foreign_window_pos(hwnd, fl); }
+  ULONG foreign_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool sent) override {
+    return m_windows.foreign_message(hwnd, msg, mp1, mp2, sent);
+  }
+  void show_window_list() override { m_windows.show_window_list(); }
+
   Connection& connection() { return *m_connection; }
 
  private:
