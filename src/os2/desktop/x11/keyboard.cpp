@@ -115,8 +115,14 @@ void Keyboard::select_raw_keys(bool selected) {
          selected ? static_cast<uint32_t>(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
                                           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE)
                   : 0u};
-  xcb_input_xi_select_events(m_connection.xcb(), m_connection.root(), 1, &mask.head);
-  m_connection.flush();
+  xcb_connection_t* xcb = m_connection.xcb();
+  if (!selected) {
+    xcb_input_xi_select_events(xcb, m_connection.root(), 1, &mask.head);
+    m_connection.flush();
+    return;
+  }
+  // One round trip: once start() returns, the server sends every key.
+  std::free(xcb_request_check(xcb, xcb_input_xi_select_events_checked(xcb, m_connection.root(), 1, &mask.head)));
 }
 
 bool Keyboard::handle_event(const xcb_generic_event_t* event) {

@@ -34,7 +34,8 @@ class Keyboard {
   bool set_up(std::string& error);
   bool have_xkb() const { return m_xkb_device >= 0; }
 
-  // Any thread, also a hook on the reader thread; neither waits.
+  // Any thread, also a hook on the reader thread. start() waits for the
+  // server to take the selection (one round trip), stop() does not wait.
   void start();
   void stop();
 
