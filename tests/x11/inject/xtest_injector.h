@@ -59,11 +59,14 @@ class XTestInjector {
   XTestInjector(const XTestInjector&) = delete;
   XTestInjector& operator=(const XTestInjector&) = delete;
 
+  // press, release, button_*, move queue their event; flush() or sync()
+  // sends the queue. tap() sends at once.
   void press(uint8_t keycode);
   void release(uint8_t keycode);
   void tap(uint8_t keycode) {
     press(keycode);
     release(keycode);
+    flush();
   }
   void button_press(uint8_t button);
   void button_release(uint8_t button);
