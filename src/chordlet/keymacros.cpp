@@ -229,6 +229,8 @@ LONG LoadKeyMacros() {
   return 0;
 }
 
+LONG LoadKeyMacroEntry(PCSZ key) { return ReadDefinition(key) == Outcome::added ? 0 : -1; }
+
 LONG FreeKeyMacros() {
   for (KeyMacro& record : g_keyMacroList) {
     FreeStringList(&record.modifiers);

@@ -47,4 +47,8 @@ LONG NextKeyMacro(LONG index);
 
 // 0, or -1 after a report.
 LONG LoadKeyMacros();
+// Reads one key of KEYS into a record at the end of the list: 0, or -1 after
+// a report. An unknown modifier empties the list, as the load that stops
+// there does.
+LONG LoadKeyMacroEntry(PCSZ key);
 LONG FreeKeyMacros();

@@ -81,27 +81,17 @@ LONG LoadModifiers() {
   }
   SortStringList(&keys);
   for (LONG index = 0; index < keys.count; ++index) {
-    char* key = keys.items[index];
-    table.nameBudget += static_cast<LONG>(std::strlen(key)) + 2;
-    // A value that cannot be read as four bytes has shown its box and stays
-    // 0, so the key is looked up by its name.
-    LONG value = 0;
-    QueryLongValue(kModifiersSection, key, &value);
-    if (value == 0) {
-      value = LookupKeyName(key);
-      if (value == 0) {
-        ErrorBox(kInitCaption, FormatMessageText(kUnknownKeyFormat, key, 0));
-        FreeStringList(&keys);
-        return -1;
-      }
-    }
-    if (AddModifier(key, static_cast<UCHAR>(value & 0xFF)) != 0) {
-      ErrorBox(kInitCaption, FormatMessageText(kAddFailedFormat, key));
+    if (LoadModifierEntry(keys.items[index]) != 0) {
       FreeStringList(&keys);
       return -1;
     }
   }
   FreeStringList(&keys);
+  return SizeModifierTexts();
+}
+
+LONG SizeModifierTexts() {
+  ModifierTable& table = g_modifierTable;
   const std::size_t size = static_cast<std::size_t>(table.nameBudget) + 1;
   if (!ResetText(table.pressedNames, size)) {
     ErrorBox(kInitCaption, kNoBuffer);
@@ -109,6 +99,26 @@ LONG LoadModifiers() {
   }
   if (!ResetText(table.requiredNames, size)) {
     ErrorBox(kInitCaption, kNoTemporaryBuffer);
+    return -1;
+  }
+  return 0;
+}
+
+LONG LoadModifierEntry(PSZ key) {
+  g_modifierTable.nameBudget += static_cast<LONG>(std::strlen(key)) + 2;
+  // A value that cannot be read as four bytes has shown its box and stays
+  // 0, so the key is looked up by its name.
+  LONG value = 0;
+  QueryLongValue(kModifiersSection, key, &value);
+  if (value == 0) {
+    value = LookupKeyName(key);
+    if (value == 0) {
+      ErrorBox(kInitCaption, FormatMessageText(kUnknownKeyFormat, key, 0));
+      return -1;
+    }
+  }
+  if (AddModifier(key, static_cast<UCHAR>(value & 0xFF)) != 0) {
+    ErrorBox(kInitCaption, FormatMessageText(kAddFailedFormat, key));
     return -1;
   }
   return 0;

@@ -40,6 +40,13 @@ extern ModifierTable& g_modifierTable;
 
 LONG LoadModifiers();
 // Cuts the name after its tenth character, in the caller's text.
+// Reads one key of MODIFIERS into the table and adds its name to the name
+// budget: 0, or -1 after a report. The name may be cut to its first ten
+// characters in place.
+LONG LoadModifierEntry(PSZ key);
+// Sizes the held-modifier texts for the name budget once every entry is
+// read: 0, or -1 after a report.
+LONG SizeModifierTexts();
 LONG AddModifier(PSZ name, UCHAR scanCode);
 LONG FreeModifiers();
 // 0 when the name is "ctrl", "alt", "shift" or a table name (any letter case).

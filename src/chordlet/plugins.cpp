@@ -65,47 +65,43 @@ LONG LoadPlugins() {
     return 1;
   }
   LONG result = 0;
-  for (LONG index = 0; index < keys.count && result == 0; ++index) {
-    char* key = keys.items[index];
-    OwnedText value;
-    if (QueryStringValue(kPluginsSection, key, value) != 0) {
-      ErrorBox(kInitCaption, FormatMessageText(kUnreadableFormat, key));
-      result = -1;
-      break;
-    }
-    char* text = DelSpaces(value.get());
-    if (IsEmpty(text)) {
-      ErrorBox(kInitCaption, FormatMessageText(kEmptyFormat, key));
-      result = -1;
-      break;
-    }
-    char* comma = std::strchr(text, kSeparator);
-    if (comma == nullptr) {
-      ErrorBox(kInitCaption, FormatMessageText(kNoCommaFormat, key, text));
-      result = -1;
-      break;
-    }
-    *comma = '\0';
-    char* moduleName = DelSpaces(text);
-    if (IsEmpty(moduleName)) {
-      ErrorBox(kInitCaption, FormatMessageText(kNoModuleFormat, key));
-      result = -1;
-      break;
-    }
-    char* entryName = DelSpaces(comma + 1);
-    if (IsEmpty(entryName)) {
-      ErrorBox(kInitCaption, FormatMessageText(kNoEntryFormat, key));
-      result = -1;
-      break;
-    }
-    if (AddPlugin(key, moduleName, entryName) != 0) {
-      ErrorBox(kInitCaption, FormatMessageText(kAddFailedFormat, key, moduleName, entryName));
-      result = -1;
-      break;
-    }
-  }
+  for (LONG index = 0; index < keys.count && result == 0; ++index) result = LoadPluginEntry(keys.items[index]);
   FreeStringList(&keys);
   return result;
+}
+
+LONG LoadPluginEntry(PSZ key) {
+  OwnedText value;
+  if (QueryStringValue(kPluginsSection, key, value) != 0) {
+    ErrorBox(kInitCaption, FormatMessageText(kUnreadableFormat, key));
+    return -1;
+  }
+  char* text = DelSpaces(value.get());
+  if (IsEmpty(text)) {
+    ErrorBox(kInitCaption, FormatMessageText(kEmptyFormat, key));
+    return -1;
+  }
+  char* comma = std::strchr(text, kSeparator);
+  if (comma == nullptr) {
+    ErrorBox(kInitCaption, FormatMessageText(kNoCommaFormat, key, text));
+    return -1;
+  }
+  *comma = '\0';
+  char* moduleName = DelSpaces(text);
+  if (IsEmpty(moduleName)) {
+    ErrorBox(kInitCaption, FormatMessageText(kNoModuleFormat, key));
+    return -1;
+  }
+  char* entryName = DelSpaces(comma + 1);
+  if (IsEmpty(entryName)) {
+    ErrorBox(kInitCaption, FormatMessageText(kNoEntryFormat, key));
+    return -1;
+  }
+  if (AddPlugin(key, moduleName, entryName) != 0) {
+    ErrorBox(kInitCaption, FormatMessageText(kAddFailedFormat, key, moduleName, entryName));
+    return -1;
+  }
+  return 0;
 }
 
 LONG AddPlugin(PSZ actionName, PSZ moduleName, PCSZ entryName) {

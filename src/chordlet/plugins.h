@@ -51,6 +51,9 @@ extern std::vector<ModuleEntry>& g_moduleTable;
 // 0 on success, -1 after a report, 1 when PLUGINS is absent or empty.
 LONG LoadPlugins();
 // Cuts the action name to ten characters, in the caller's text.
+// Reads one key of PLUGINS, loading its library if needed: 0, or -1 after a
+// report.
+LONG LoadPluginEntry(PSZ key);
 LONG AddPlugin(PSZ actionName, PSZ moduleName, PCSZ entryName);
 // Cuts the module name to 128 characters, in the caller's text. The holder,
 // if asked for, receives a reference on the module.

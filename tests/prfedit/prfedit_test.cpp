@@ -218,4 +218,74 @@ TEST_F(Prfedit, ExampleConfigurationLoads) {
   EXPECT_GE(std::count(keys.out.begin(), keys.out.end(), '\n'), 12);
 }
 
+struct CheckCase {
+  const char* label;
+  const char* profile;  // in the text form
+  const char* report;   // what check prints
+  int exit_code;
+};
+
+// check reads the configuration with chordlet's own loaders: the lines are
+// the texts of chordlet's boxes, then warnings for combinations that never run.
+TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
+  const std::string plugins = "[PLUGINS]\nSwitchTo = \"chdl_std,SwitchTo\"\n";
+  const std::vector<CheckCase> cases = {
+      {"a sound configuration", "[MODIFIERS]\nLWin = int 0\n[KEYS]\nLWin&d = \"SwitchTo('x')\"\n", "", 0},
+      {"unknown modifier name", "[MODIFIERS]\nWin = int 0\n[KEYS]\nF1 = \"SwitchTo()\"\n",
+       "MODIFIERS/Win: Error initializing modifiers: Can't add modifier [Win] with Scancode 0\n", 1},
+      {"missing library and no comma",
+       "[PLUGINS]\nBad = \"no_such_lib,Foo\"\nNoComma = \"chdl_std\"\n[KEYS]\nF1 = \"Bad()\"\n",
+       "PLUGINS/Bad: Can't load plugin dll: Can't load module [no_such_lib]. Error 2 while loading [no_such_lib]\n"
+       "PLUGINS/Bad: Error loading plugin: Can't get dll module handle\n"
+       "PLUGINS/Bad: Error initializing plugins: Can't add new plugin [Bad], dll [no_such_lib], entry [Foo]\n"
+       "PLUGINS/NoComma: Error initializing plugins: Can't add plugin [NoComma]. No comma in description [chdl_std] "
+       "found\n"
+       "KEYS/F1: Error initializing keylist: Error while reading key definition [F1] Undefined function [Bad] called\n",
+       1},
+      {"every faulty key, not only the first",
+       "[KEYS]\nRWin&g = \"SwitchTo()\"\nF2 = \"SwitchTo(x)\"\nF3 = \"SwitchTo('ok')\"\nLWin&0 = \"SwitchTo()\"\n",
+       "KEYS/RWin&g: Error reading events: Can't add event : Modifier [RWin] not found\n"
+       "KEYS/F2: Error initializing keylist: Error while reading key definition [F2] Can't parse parameters [x] of "
+       "function [SwitchTo] Invalid string parameter 0 [x]\n"
+       "KEYS/LWin&0: Error initializing keylist: Error while reading key definition [LWin&0] Invalid key [0]\n",
+       1},
+      {"combinations that never run are warnings",
+       "[MODIFIERS]\nLWin = int 0\nMeta = int 126\nZero = int 256\n[KEYS]\nLWin&d = \"SwitchTo('a')\"\n"
+       "lwin&0x20 = \"SwitchTo('b')\"\nMeta&e = \"SwitchTo()\"\nZero&f = \"SwitchTo()\"\n"
+       "LWin&300 = \"SwitchTo()\"\nctrl+LWin&x = \"SwitchTo()\"\nLWin+ctrl&x = \"SwitchTo()\"\n",
+       "KEYS/lwin&0x20: warning: never runs: KEYS/LWin&d is the same combination and comes first\n"
+       "KEYS/Meta&e: warning: never runs: its modifiers are never all seen held at once\n"
+       "KEYS/Zero&f: warning: never runs: modifier Zero has scan code 0, which no key carries\n"
+       "KEYS/LWin&300: warning: never runs: a key event carries scan codes up to 255 only\n"
+       "KEYS/LWin+ctrl&x: warning: never runs: KEYS/ctrl+LWin&x is the same combination and comes first\n",
+       0},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(m_ini);
+    const std::string text = std::string(c.profile).find("[PLUGINS]") == std::string::npos
+                                 ? plugins + c.profile
+                                 : std::string(c.profile);
+    ASSERT_EQ(prfedit({"load", m_ini, "-"}, text).exit_code, 0);
+    const std::string before = read_file(m_ini);
+    ProcessResult check = prfedit({"check", m_ini});
+    EXPECT_EQ(check.out, c.report);
+    EXPECT_EQ(check.exit_code, c.exit_code) << check.err;
+    ProcessResult quiet = prfedit({"check", "--quiet", m_ini});
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.exit_code, c.exit_code);
+    EXPECT_EQ(read_file(m_ini), before);  // a check never writes
+  }
+  const std::string example = m_dir / "example.ini";
+  ASSERT_EQ(prfedit({"load", example, CHORDLET_SOURCE_DIR "/examples/chordlet.txt"}).exit_code, 0);
+  ProcessResult check = prfedit({"check", example});
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.exit_code, 0);
+  // A missing profile is reported, never created.
+  const std::string missing = m_dir / "missing.ini";
+  EXPECT_EQ(prfedit({"check", missing}).exit_code, 1);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_EQ(prfedit({"check"}).exit_code, 2);
+}
+
 }  // namespace

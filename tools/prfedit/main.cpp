@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "profile_access.h"
 #include "text_form.h"
 
@@ -47,6 +48,11 @@ constexpr const char* kUsage =
     "  dump <ini>                              write the whole profile as text\n"
     "  load <ini> <file|->                     replace the whole profile with the\n"
     "                                          text in file (- reads standard input)\n"
+    "  check [--quiet] <ini>                   read MODIFIERS, PLUGINS and KEYS as\n"
+    "                                          chordlet does, loading each library;\n"
+    "                                          print each problem as SECTION/key: text\n"
+    "                                          and combinations that never run as\n"
+    "                                          warnings; exit 1 on any problem\n"
     "\n"
     "set and load create the profile when it does not exist; the other commands\n"
     "need an existing one. Every change is one atomic write of the file.\n"
@@ -224,6 +230,13 @@ int cmd_load(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+int cmd_check(const std::vector<std::string>& args) {
+  const bool quiet = !args.empty() && args[0] == "--quiet";
+  const std::size_t first = quiet ? 1 : 0;
+  if (args.size() != first + 1) return usage_error("check needs [--quiet] <ini>");
+  return CheckConfiguration(args[first], quiet, std::cout) == 0 ? kExitOk : kExitFailed;
+}
+
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>& args);
@@ -232,6 +245,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"sections", cmd_sections}, {"keys", cmd_keys},     {"get", cmd_get},   {"set", cmd_set},
     {"delete", cmd_delete},     {"delete-section", cmd_delete_section}, {"dump", cmd_dump}, {"load", cmd_load},
+    {"check", cmd_check},
 };
 
 }  // namespace

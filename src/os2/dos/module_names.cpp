@@ -1,6 +1,7 @@
 #include "dos/module_names.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -52,6 +53,17 @@ std::string executable_directory() {
   return slash == 0 ? std::string("/") : buffer.substr(0, slash);
 }
 
+// The installed library folder: OS2_PLUGIN_SUBDIR beside the layer library
+// itself, so an installation works under whatever prefix it was put.
+std::string installed_library_directory() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&executable_directory), &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::string layer(info.dli_fname);
+  const size_t slash = layer.rfind('/');
+  if (slash == std::string::npos) return {};
+  return layer.substr(0, slash + 1) + OS2_PLUGIN_SUBDIR;
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -98,9 +110,9 @@ std::vector<std::string> module_search_path() {
     }
   }
   if (std::string exe_dir = executable_directory(); !exe_dir.empty()) directories.push_back(exe_dir);
-#ifdef OS2_INSTALLED_LIBDIR
-  directories.emplace_back(OS2_INSTALLED_LIBDIR);
-#endif
+  if (std::string installed = installed_library_directory(); !installed.empty()) {
+    directories.push_back(std::move(installed));
+  }
   return directories;
 }
 

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs what was installed, with
+# no build folder on any search path: the plug-in kit builds the example
+# action library, actprobe calls it, and chordlet loads its hook module and
+# the action libraries from the installed library folder and runs a macro.
+#   install_test.sh <build folder> <source folder>
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d)
+chordlet_pid=""
+cleanup() {
+  [ -n "$chordlet_pid" ] && kill "$chordlet_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Waits up to 30 s for a command to succeed; a real fault is the only way to
+# reach the limit.
+wait_for() {
+  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+layer=$(cd "$prefix" && find . -name libos2layer.so | head -1)
+libdir=$(dirname "${layer#./}")
+[ -n "$layer" ] || fail "libos2layer.so not installed"
+for f in bin/chordlet bin/actprobe bin/ptrwatch bin/prfedit \
+         "$libdir/chordlet/chordlet.so" "$libdir/chordlet/chdl_std.so" "$libdir/chordlet/chdl_od.so" \
+         include/chordlet/chdl/chdl.h include/chordlet/os2/os2.h "$libdir/cmake/Chordlet/ChordletConfig.cmake" \
+         lib/systemd/user/chordlet.service etc/xdg/autostart/chordlet.desktop \
+         share/doc/chordlet/examples/chordlet.txt libexec/chordlet/chordlet-prepare; do
+  [ -e "$prefix/$f" ] || fail "$f not installed"
+done
+[ ! -e "$prefix/include/chordlet/os2/testing" ] || fail "test-only headers installed"
+if ls "$prefix/$libdir/chordlet" | grep -v -x -e chordlet.so -e chdl_std.so -e chdl_od.so; then
+  fail "test fixtures installed"
+fi
+
+# Nothing of the build tree may be found: a clean environment.
+run() { env -i PATH=/usr/bin:/bin HOME="$work" OS2_DESKTOP=memory OS2_KEYBOARD= "$@"; }
+
+# The plug-in kit: the example action library, built against the installed
+# kit alone and installed into the plug-in folder.
+run cmake -S "$source/examples/plugin" -B "$work/plugin" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+run cmake --build "$work/plugin" >/dev/null
+run cmake --install "$work/plugin" --prefix "$prefix" >/dev/null
+[ -e "$prefix/$libdir/chordlet/chdl_note.so" ] || fail "example plug-in not installed"
+
+# actprobe calls it by name and by ordinal, found in the installed folder;
+# both run side by side and end by themselves after about ten seconds.
+notes=$work/notes.txt
+pids=()
+for entry in AppendLine 1; do
+  run OS2_EVENTLOG="$work/actprobe.log" "$prefix/bin/actprobe" chdl_note "$entry" "$notes" "by $entry" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || fail "actprobe ended with $?"
+done
+for entry in AppendLine 1; do
+  grep -qx "by $entry" "$notes" || fail "actprobe did not run AppendLine ($entry)"
+done
+[ ! -s "$work/actprobe.log" ] || fail "actprobe showed boxes: $(cat "$work/actprobe.log")"
+
+# chordlet: the hook module and two action libraries from the installed
+# folder; a key fed through a FIFO runs a macro.
+mkdir "$work/run"
+cat > "$work/profile.txt" <<PROFILE
+[PLUGINS]
+Note = "chdl_note, AppendLine"
+SwitchTo = "chdl_std, SwitchTo"
+[KEYS]
+F1 = "Note('$notes', 'chordlet F1')"
+[PARAMETERS]
+X = int 100
+Y = int 200
+XSIZE = int 200
+YSIZE = int 100
+MINIMIZED = int 0
+HIDE = int 0
+ONKEYPRESS = int 0
+PROFILE
+"$prefix/bin/prfedit" load "$work/run/chordlet.ini" "$work/profile.txt"
+mkfifo "$work/keyboard"
+(cd "$work/run" && exec env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$work" OS2_DESKTOP=memory \
+   OS2_KEYBOARD="$work/keyboard" OS2_EVENTLOG="$work/chordlet.log" "$prefix/bin/chordlet") &
+chordlet_pid=$!
+exec 3>"$work/keyboard"
+# F1 (evdev 59) down and up, each followed by a SYN record.
+python3 - 3>&3 <<'PY'
+import os, struct
+record = lambda type_, code, value: struct.pack("llHHi", 0, 0, type_, code, value)
+os.write(3, record(1, 59, 1) + record(0, 0, 0) + record(1, 59, 0) + record(0, 0, 0))
+PY
+wait_for grep -qx "chordlet F1" "$notes" || fail "chordlet did not run the macro; boxes: $(cat "$work/chordlet.log" 2>/dev/null)"
+kill -TERM "$chordlet_pid"
+status=0
+wait "$chordlet_pid" || status=$?
+chordlet_pid=""
+[ "$status" -eq 0 ] || fail "chordlet ended with $status"
+[ ! -s "$work/chordlet.log" ] || fail "chordlet showed boxes: $(cat "$work/chordlet.log")"
+
+# First-run preparation: creates the profile from the installed example
+# once, and never overwrites it.
+prepare=$prefix/libexec/chordlet/chordlet-prepare
+folder=$work/config/chordlet
+run "$prepare" "$folder" 2>/dev/null
+"$prefix/bin/prfedit" get "$folder/chordlet.ini" PLUGINS SwitchTo string >/dev/null || fail "no profile prepared"
+"$prefix/bin/prfedit" set "$folder/chordlet.ini" KEYS Mine string "SwitchTo('mine')"
+run "$prepare" "$folder" 2>/dev/null
+"$prefix/bin/prfedit" get "$folder/chordlet.ini" KEYS Mine string >/dev/null || fail "prepared profile overwritten"
+echo "install test passed"
