@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <iomanip>
 #include <map>
@@ -124,6 +125,40 @@ Expectation parse_expectation(std::istringstream& words, const std::string& text
 
 // A comment starts at a "#" at the start of a line or after a blank, so that
 // char='#' stays a value.
+// "@<ms>"
+int32_t parse_time(std::istringstream& words) {
+  std::string word;
+  if (!(words >> word) || word.size() < 2 || word.front() != '@') throw std::runtime_error("missing @<ms>");
+  return static_cast<int32_t>(std::stol(word.substr(1)));
+}
+
+os2::desktop::x11::RepeatSchedule::Settings parse_settings(std::istringstream& words) {
+  os2::desktop::x11::RepeatSchedule::Settings settings;
+  settings.repeating.set();
+  std::string word;
+  while (words >> word) {
+    if (word == "off") {
+      settings.enabled = false;
+      continue;
+    }
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos) throw std::runtime_error("expected name=value, got " + word);
+    const std::string name = word.substr(0, equals), value = word.substr(equals + 1);
+    if (name == "delay") {
+      settings.delay = std::chrono::milliseconds(std::stol(value));
+    } else if (name == "interval") {
+      settings.interval = std::chrono::milliseconds(std::stol(value));
+    } else if (name == "norepeat") {
+      std::stringstream keycodes(value);
+      std::string keycode;
+      while (std::getline(keycodes, keycode, ',')) settings.repeating.reset(std::stoul(keycode));
+    } else {
+      throw std::runtime_error("unknown setting " + name);
+    }
+  }
+  return settings;
+}
+
 std::string without_comment(const std::string& line) {
   for (size_t index = 0; index < line.size(); ++index) {
     if (line[index] == '#' && (index == 0 || line[index - 1] == ' ' || line[index - 1] == '\t')) {
@@ -192,6 +227,21 @@ std::vector<Step> parse_transcript(const std::filesystem::path& path) {
         steps.push_back(step);
         continue;
       }
+      if (verb == "settings") {
+        step.kind = Step::Kind::settings;
+        step.settings = parse_settings(words);
+        step.record = "settings";
+        steps.push_back(step);
+        continue;
+      }
+      if (verb == "tick") {
+        step.kind = Step::Kind::tick;
+        step.value = parse_time(words);
+        step.record = "tick @" + std::to_string(step.value);
+        steps.push_back(step);
+        awaiting_expectation = true;
+        continue;
+      }
       unsigned code = 0;
       int value = 0;
       if (!(words >> code)) throw std::runtime_error("missing key code");
@@ -203,13 +253,19 @@ std::vector<Step> parse_transcript(const std::filesystem::path& path) {
         value = 2;
       } else if (verb == "event") {
         if (!(words >> value)) throw std::runtime_error("missing value");
+      } else if (verb == "xpress") {
+        step.kind = Step::Kind::xpress;
+        value = parse_time(words);
+      } else if (verb == "xrelease") {
+        step.kind = Step::Kind::xrelease;
       } else {
         throw std::runtime_error("unknown line " + verb);
       }
       step.code = static_cast<uint16_t>(code);
       step.value = value;
-      step.record = verb == "event" ? verb + " " + std::to_string(code) + " " + std::to_string(value)
-                                    : verb + " " + std::to_string(code);
+      step.record = verb == "event"    ? verb + " " + std::to_string(code) + " " + std::to_string(value)
+                    : verb == "xpress" ? verb + " " + std::to_string(code) + " @" + std::to_string(value)
+                                       : verb + " " + std::to_string(code);
       steps.push_back(step);
       awaiting_expectation = true;
     } catch (const std::exception& error) {
@@ -222,7 +278,7 @@ std::vector<Step> parse_transcript(const std::filesystem::path& path) {
 
 std::vector<std::filesystem::path> transcript_files() {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(kTranscriptDir)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kTranscriptDir)) {
     if (entry.path().extension() == ".txt") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
@@ -233,7 +289,7 @@ std::string mismatch_report(const std::filesystem::path& path, const std::vector
                             const std::vector<std::optional<KeyMessage>>& actual, Compare compare) {
   int mismatches = 0, records = 0;
   for (size_t index = 0; index < steps.size(); ++index) {
-    if (steps[index].reset) continue;
+    if (steps[index].quiet()) continue;
     ++records;
     if (!steps[index].expected.matches(actual[index], compare)) ++mismatches;
   }
@@ -245,16 +301,17 @@ std::string mismatch_report(const std::filesystem::path& path, const std::vector
          << "    line  " << padded("record", kRecordWidth) << padded("expected", kExpectedWidth) << "actual\n";
   for (size_t index = 0; index < steps.size(); ++index) {
     const Step& step = steps[index];
-    const bool same = step.reset || step.expected.matches(actual[index], compare);
+    const bool quiet = step.quiet();
+    const bool same = quiet || step.expected.matches(actual[index], compare);
     report << (same ? "  " : "! ") << std::setw(6) << step.line << "  " << padded(step.record, kRecordWidth)
-           << padded(step.reset ? "" : step.expected.text, kExpectedWidth)
-           << (step.reset ? "" : message_text(actual[index])) << "\n";
+           << padded(quiet ? "" : step.expected.text, kExpectedWidth)
+           << (quiet ? "" : message_text(actual[index])) << "\n";
   }
   return report.str();
 }
 
 std::string test_name(const std::filesystem::path& path) {
-  std::string name = path.stem().string();
+  std::string name = std::filesystem::relative(path, kTranscriptDir).replace_extension().string();
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }

@@ -13,6 +13,16 @@
 //       no message
 //   reset
 //       forget every held key
+//
+// Transcripts under transcripts/x11 are XInput raw events of the x11 desktop
+// instead, made whole there (dropped duplicate releases, repeats made from
+// the server's settings) before the same translator sees them:
+//   settings delay=<ms> interval=<ms> [norepeat=<keycode>,...] [off]
+//       the server's repeat settings (default: 660, 40, every key repeats)
+//   xpress <X keycode> @<ms> | xrelease <X keycode>
+//       one raw event; the next line says what it must give
+//   tick @<ms>
+//       the reader wakes at that time: the repeat then due, or none
 #pragma once
 
 #include <cstdint>
@@ -22,6 +32,7 @@
 #include <vector>
 
 #include "desktop/keys/key_translator.h"
+#include "desktop/x11/repeat_schedule.h"
 
 namespace transcript {
 
@@ -44,21 +55,27 @@ struct Expectation {
 };
 
 struct Step {
+  enum class Kind { evdev, xpress, xrelease, tick, settings };
   int line = 0;
   bool reset = false;
+  Kind kind = Kind::evdev;
   std::string record;
   uint16_t code = 0;
-  int32_t value = 0;
+  int32_t value = 0;  // evdev value; milliseconds of xpress and tick
+  os2::desktop::x11::RepeatSchedule::Settings settings;
   Expectation expected;
+
+  // Steps that give no message to compare (reset, settings).
+  bool quiet() const { return reset || kind == Kind::settings; }
 };
 
 // Throws std::runtime_error naming file and line on a malformed transcript.
 std::vector<Step> parse_transcript(const std::filesystem::path& path);
 
-// The transcripts, sorted by name.
+// The transcripts, sorted by path (those under x11/ included).
 std::vector<std::filesystem::path> transcript_files();
 
-// Compares the messages a desktop gave (one per step; reset steps ignored)
+// Compares the messages a desktop gave (one per step; quiet steps ignored)
 // with the transcript. Empty when all match, else the side-by-side report.
 std::string mismatch_report(const std::filesystem::path& path, const std::vector<Step>& steps,
                             const std::vector<std::optional<KeyMessage>>& actual, Compare compare = {});
@@ -66,7 +83,8 @@ std::string mismatch_report(const std::filesystem::path& path, const std::vector
 // How a message prints in the report ("none" for no message).
 std::string message_text(const std::optional<KeyMessage>& message);
 
-// A transcript's name as a test name (letters, digits and '_').
+// A transcript's path below the transcripts folder as a test name
+// (letters, digits and '_').
 std::string test_name(const std::filesystem::path& path);
 
 }  // namespace transcript

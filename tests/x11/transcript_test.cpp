@@ -64,6 +64,7 @@ std::string unplayable(std::vector<transcript::Step>& steps) {
   std::vector<transcript::Step> playable;
   for (const transcript::Step& step : steps) {
     const std::string where = " (line " + std::to_string(step.line) + ")";
+    if (step.kind != transcript::Step::Kind::evdev) return "raw-event transcripts run on the pure stream only" + where;
     if (step.reset) return "\"reset\" cannot be sent to a server" + where;
     if (step.value != 0 && step.value != 1) return "value " + std::to_string(step.value) + where;
     if (step.code > kHighestSendableCode) {

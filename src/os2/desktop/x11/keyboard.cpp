@@ -17,9 +17,6 @@ constexpr uint16_t kXInputMinor = 2;  // with 2.0, releases under another client
 constexpr std::string_view kNoXInput = "x11 desktop: the X server has no XInput 2.2, which key input needs";
 constexpr std::string_view kNoXkb = "x11 desktop: the X server has no XKB extension, which key input needs";
 
-// X keycodes are evdev codes shifted by 8.
-constexpr uint8_t kKeycodeOffset = 8;
-
 constexpr uint16_t kXkbEvents =
     XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY |
     XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY;
@@ -139,13 +136,13 @@ bool Keyboard::handle_event(const xcb_generic_event_t* event) {
   }
   if (!m_reading.load()) return true;
   const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
-  if (raw->detail < kKeycodeOffset || raw->detail > 255) return true;
+  if (raw->detail > 255) return true;
   const auto keycode = static_cast<uint8_t>(raw->detail);
   m_held_state = true;
   if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-    if (m_repeats.press(keycode, Connection::Clock::now())) deliver(keycode, KeyAction::press);
+    deliver(m_stream.press(keycode, Connection::Clock::now(), m_characters.character(keycode)));
   } else {
-    if (m_repeats.release(keycode)) deliver(keycode, KeyAction::release);
+    deliver(m_stream.release(keycode, m_characters.character(keycode)));
   }
   return true;
 }
@@ -196,25 +193,22 @@ void Keyboard::read_repeat_settings() {
   std::free(controls);
   // Modifiers never repeat, whatever the mask says.
   settings.repeating &= ~m_characters.modifier_keys();
-  m_repeats.configure(settings);
+  m_stream.configure(settings);
 }
 
 std::optional<Connection::Clock::time_point> Keyboard::run_repeats(Connection::Clock::time_point now) {
   if (!m_reading.load()) {
     if (m_held_state) {
-      m_repeats.reset();
-      m_translator.reset();
+      m_stream.reset();
       m_held_state = false;
     }
     return std::nullopt;
   }
-  if (const auto keycode = m_repeats.take_repeat(now)) deliver(*keycode, KeyAction::repeat);
-  return m_repeats.next_repeat();
+  if (const auto keycode = m_stream.due_repeat(now)) deliver(m_stream.repeat(*keycode, m_characters.character(*keycode)));
+  return m_stream.next_repeat();
 }
 
-void Keyboard::deliver(uint8_t keycode, KeyAction action) {
-  const auto key = m_translator.translate(static_cast<uint16_t>(keycode - kKeycodeOffset),
-                                          static_cast<int32_t>(action), m_characters.character(keycode));
+void Keyboard::deliver(const std::optional<KeyMessage>& key) {
   if (!key) return;
   QMSG message{};
   message.hwnd = NULLHANDLE;

@@ -14,11 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "desktop/keys/key_translator.h"
 #include "desktop/x11/connection.h"
 #include "desktop/x11/key_chars.h"
+#include "desktop/x11/keyboard_stream.h"
 #include "desktop/x11/pointer.h"
-#include "desktop/x11/repeat_schedule.h"
 
 namespace os2::desktop::x11 {
 
@@ -46,7 +45,7 @@ class Keyboard {
   void select_raw_keys(bool selected);
   void read_keymap();
   void read_repeat_settings();
-  void deliver(uint8_t keycode, KeyAction action);
+  void deliver(const std::optional<KeyMessage>& key);
 
   Connection& m_connection;
   Pointer& m_pointer;
@@ -59,9 +58,8 @@ class Keyboard {
 
   // Reader thread only.
   bool m_held_state = false;  // keys or a repeat may be remembered
-  KeyTranslator m_translator;
+  KeyboardStream m_stream;
   KeyCharacters m_characters;
-  RepeatSchedule m_repeats;
 };
 
 }  // namespace os2::desktop::x11
