@@ -22,7 +22,8 @@ namespace {
 constexpr std::uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                      XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_FOCUS_CHANGE |
-                                     XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                                     XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                     XCB_EVENT_MASK_PROPERTY_CHANGE;  // for the switch list's watch
 
 // How often a waiting owner looks whether the connection broke, in case the
 // reader thread ended without a word.

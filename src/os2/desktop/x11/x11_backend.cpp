@@ -10,7 +10,9 @@
 #include "desktop/memory/close_signals.h"
 #include "desktop/memory/event_log.h"
 #include "desktop/x11/bell.h"
+#include "desktop/x11/draw_window.h"
 #include "desktop/x11/identity.h"
+#include "desktop/x11/message_box_window.h"
 
 namespace os2::desktop::x11 {
 namespace {
@@ -42,6 +44,7 @@ std::unique_ptr<X11Backend> X11Backend::open(std::string& error) {
   if (!backend->m_keyboard.set_up(error)) return nullptr;
   Connection& opened = *backend->m_connection;
   X11Backend* self = backend.get();
+  draw::install_drawn_windows(opened);  // first: the layer's own windows take their input and exposures
   opened.add_event_handler([self](const xcb_generic_event_t* event) { return self->m_windows.handle_event(event); });
   opened.on_connection_lost([self] { self->connection_lost(); });
   install_close_signals([self] { return self->has_main_frames(); });
@@ -66,8 +69,7 @@ std::string X11Backend::desktop_identity() {
 ULONG X11Backend::message_box(const MessageBoxRequest& request) {
   append_to_event_log(box_event_line(request));
   if (headless_boxes()) return show_headless_box(request);
-  // The real box window takes this place.
-  return show_headless_box(request);
+  return show_message_box(*m_connection, request);
 }
 
 void X11Backend::beep(ULONG frequency, ULONG duration) {
