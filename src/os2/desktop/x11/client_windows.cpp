@@ -193,11 +193,6 @@ void ClientWindows::watch(uint32_t window, bool client) {
     std::lock_guard lock(m_pending_mutex);
     m_pending.watched.insert(window);
   }
-  // Event masks are per client: setting one on a window of this process (a
-  // message box, the Window List) would replace the mask its drawing part
-  // selected. Those select property and structure changes themselves.
-  const xcb_setup_t* setup = xcb_get_setup(m_xcb);
-  if ((window & ~setup->resource_id_mask) == setup->resource_id_base) return;
   const uint32_t mask = client ? kClientEvents : kChildEvents;
   xcb_change_window_attributes(m_xcb, window, XCB_CW_EVENT_MASK, &mask);
 }
