@@ -4,10 +4,15 @@
 // what each fixture window received.
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "chordlet_x11.h"
 #include "fixture_window.h"
+#include "png_capture.h"
 #include "wait_for.h"
 #include "wm_peers.h"
 #include "x_session.h"
@@ -44,7 +49,7 @@ ONKEYPRESS = int 0
 )ini";
 
 constexpr uint8_t kF1 = keycode::kF1, kF2 = kF1 + 1, kF3 = kF1 + 2, kF4 = kF1 + 3, kF5 = kF1 + 4, kF6 = kF1 + 5,
-                  kF8 = kF1 + 7;
+                  kF7 = kF1 + 6, kF8 = kF1 + 7;
 
 class ChordletDesktop : public X11Test {
  protected:
@@ -67,6 +72,24 @@ class ChordletDesktop : public X11Test {
     size_t count = 0;
     for (const Record& r : window.records("key-press")) count += r.number("keycode") == keycode::kMenu;
     return count;
+  }
+  // What the screen shows of a window, kept in the session folder for a
+  // person to look at when a test fails.
+  static Image capture_screen(WindowId window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    Image image;
+    try {
+      image = capture(connection, window);
+    } catch (const std::exception&) {
+    }
+    xcb_disconnect(connection);
+    return image;
+  }
+  static std::vector<std::string> read_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
   }
   static std::vector<std::string> events(const FixtureWindow& window, const std::string& prefix) {
     std::vector<std::string> lines;
@@ -208,6 +231,57 @@ TEST_F(ChordletDesktop, WarpCenterMenuReleasesTheButtonWhereItPressedIt) {
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_EQ(clicks[0], "button-press button=1 x=100 y=11 state=0x0 window=main");
   EXPECT_EQ(clicks[1], "button-release button=1 x=100 y=11 state=0x100 window=main");
+}
+
+TEST_F(ChordletDesktop, WindowListShowsTheListAndSwitchesToThePickedProgram) {
+  WindowSpec alpha, beta;
+  alpha.title = "Alpha";
+  beta.title = "Beta";
+  auto first = open(alpha);
+  auto second = open(beta);
+  activate(*second);
+  auto chordlet = start_chordlet();
+
+  // Escape closes the list and changes nothing.
+  chordlet->injector().tap(kF7);
+  std::optional<WmWindow> list;
+  ASSERT_TRUE(wait_for([&] { return (list = wmctrl_find("Window List")) && active_window() == list->id; }))
+      << chordlet->errors();
+  EXPECT_EQ(map_state(list->id), "IsViewable");
+  write_png(capture_screen(list->id), session().dir().file("window-list.png"));
+  chordlet->injector().run("9");  // Escape
+  EXPECT_TRUE(wait_for([&] { return !wmctrl_find("Window List"); }));
+  EXPECT_TRUE(wait_for([&] { return active_window() == second->id(); }));
+
+  // The active program is selected; Up and Enter pick the one above it.
+  chordlet->injector().tap(kF7);
+  ASSERT_TRUE(wait_for([&] { return (list = wmctrl_find("Window List")) && active_window() == list->id; }));
+  chordlet->injector().run("111 36");  // Up, Enter
+  EXPECT_TRUE(wait_for([&] { return active_window() == first->id(); }));
+  EXPECT_FALSE(wmctrl_find("Window List"));
+}
+
+TEST_F(ChordletDesktop, MessageBoxIsARealWindowAnsweredByEnter) {
+  auto chordlet = start_chordlet();
+  // WarpCenterMenu without a WarpCenter on the desktop says so in a box.
+  chordlet->injector().tap(kF5);
+  std::optional<WmWindow> box;
+  ASSERT_TRUE(wait_for([&] { return (box = wmctrl_find("WarpCenterMenu")).has_value(); })) << chordlet->errors();
+  EXPECT_TRUE(wait_for([&] { return map_state(box->id) == "IsViewable" && active_window() == box->id; }));
+  EXPECT_EQ(xprop_text(box->id, "_NET_WM_NAME"), "WarpCenterMenu");
+  write_png(capture_screen(box->id), session().dir().file("box.png"));
+  // The box as logged: its text, and the style whose buttons it shows (OK alone).
+  const std::vector<std::string> log = read_lines(chordlet->file("events.log"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("\"caption\":\"WarpCenterMenu\",\"text\":\"WarpCenter not found\",\"id\":27"),
+            std::string::npos)
+      << log[0];
+
+  chordlet->injector().run("36");  // Enter
+  EXPECT_TRUE(wait_for([&] { return !wmctrl_find("WarpCenterMenu"); }));
+  // The action returned: its thread is gone and chordlet still takes keys.
+  EXPECT_TRUE(chordlet->fence());
+  EXPECT_EQ(chordlet->stop(), 0) << chordlet->errors();
 }
 
 }  // namespace
