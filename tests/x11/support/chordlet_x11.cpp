@@ -182,8 +182,13 @@ bool ChordletX11::fence() {
 
 int ChordletX11::stop() { return m_process.stop(SIGTERM, std::chrono::seconds(30)); }
 
-std::string ChordletX11::errors() const {
-  return "[stderr] " + read_file(file("stderr.txt")) + "\n[stdout] " + read_file(file("stdout.txt"));
+std::string ChordletX11::errors() {
+  std::string ended;
+  if (m_process.exit_code() || !m_process.running()) {
+    const int code = m_process.exit_code().value_or(-1);
+    ended = "\n[ended] " + (code > 128 ? "by signal " + std::to_string(code - 128) : "with exit code " + std::to_string(code));
+  }
+  return "[stderr] " + read_file(file("stderr.txt")) + "\n[stdout] " + read_file(file("stdout.txt")) + ended;
 }
 
 }  // namespace x11_test

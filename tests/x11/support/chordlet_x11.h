@@ -51,7 +51,8 @@ class ChordletX11 {
   int stop();
 
   pid_t pid() const { return m_process.pid(); }
-  std::string errors() const;
+  // Standard error and output, and how the program ended if it did.
+  std::string errors();
   std::string file(const std::string& name) const { return m_dir + "/" + name; }
   XTestInjector& injector() { return m_injector; }
 
