@@ -1,42 +1,17 @@
-// Runs every transcript under tests/desktop/transcripts: Linux key records in,
-// the keyboard messages they must give out. On a mismatch the whole transcript
-// is printed with expected and actual side by side.
-//
-// Transcript lines ("#" after a blank starts a comment):
-//   press <code> | release <code> | repeat <code> | event <code> <value>
-//       one evdev EV_KEY record; the next line says what it must give:
-//   expect scan=<n> flags=<NAME|NAME...> [repeat=<n>] [char=<n>|'c'] [vk=<NAME>|<n>]
-//       the message (scan and flags always compared, the others when given)
-//   none
-//       no message
-//   reset
-//       forget every held key
-//
-// Transcripts under transcripts/x11 are XInput raw events of the x11 desktop
-// instead, made whole there (dropped duplicate releases, repeats made from
-// the server's settings) before the same translator sees them:
-//   settings delay=<ms> interval=<ms> [norepeat=<keycode>,...] [off]
-//       the server's repeat settings (default: 660, 40, every key repeats)
-//   xpress <X keycode> @<ms> | xrelease <X keycode>
-//       one raw event; the next line says what it must give
-//   tick @<ms>
-//       the reader wakes at that time: the repeat then due, or none
+// Runs every transcript under tests/desktop/transcripts through the pure key
+// translator, and those of the x11 desktop's raw events through its raw key
+// stream first (see transcript_runner.h for the format). On a mismatch the
+// whole transcript is printed with expected and actual side by side.
 #include <gtest/gtest.h>
-#include <os2/pm.h>
 
-#include <algorithm>
-#include <array>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iomanip>
-#include <map>
 #include <optional>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "desktop/keys/key_translator.h"
 #include "desktop/x11/keyboard_stream.h"
+#include "transcript_runner.h"
 
 namespace {
 
@@ -44,298 +19,14 @@ using os2::desktop::KeyMessage;
 using os2::desktop::KeyTranslator;
 using os2::desktop::x11::KeyboardStream;
 using os2::desktop::x11::RepeatSchedule;
-
-const std::filesystem::path kTranscriptDir = std::filesystem::path(CHORDLET_SOURCE_DIR) / "tests/desktop/transcripts";
-
-// Flag names in the order they are printed; values are the platform's.
-constexpr std::array<std::pair<const char*, unsigned>, 9> kFlagNames{{
-    {"CHAR", 0x0001},
-    {"VIRTUALKEY", 0x0002},
-    {"SCANCODE", 0x0004},
-    {"SHIFT", 0x0008},
-    {"CTRL", 0x0010},
-    {"ALT", 0x0020},
-    {"KEYUP", 0x0040},
-    {"PREVDOWN", 0x0080},
-    {"LONEKEY", 0x0100},
-}};
-
-// Virtual-key names as the platform numbers them.
-const std::map<std::string, unsigned>& virtual_keys() {
-  static const std::map<std::string, unsigned> names = [] {
-    std::map<std::string, unsigned> table{
-        {"BREAK", 0x04},    {"BACKSPACE", 0x05}, {"TAB", 0x06},    {"BACKTAB", 0x07}, {"NEWLINE", 0x08},
-        {"SHIFT", 0x09},    {"CTRL", 0x0A},      {"ALT", 0x0B},    {"ALTGRAF", 0x0C}, {"PAUSE", 0x0D},
-        {"CAPSLOCK", 0x0E}, {"ESC", 0x0F},       {"SPACE", 0x10},  {"PAGEUP", 0x11},  {"PAGEDOWN", 0x12},
-        {"END", 0x13},      {"HOME", 0x14},      {"LEFT", 0x15},   {"UP", 0x16},      {"RIGHT", 0x17},
-        {"DOWN", 0x18},     {"PRINTSCRN", 0x19}, {"INSERT", 0x1A}, {"DELETE", 0x1B},  {"SCRLLOCK", 0x1C},
-        {"NUMLOCK", 0x1D},  {"ENTER", 0x1E},     {"SYSRQ", 0x1F},
-    };
-    for (unsigned f = 1; f <= 24; ++f) {
-      std::string name(1, 'F');
-      name += std::to_string(f);
-      table[name] = 0x20 + f - 1;
-    }
-    return table;
-  }();
-  return names;
-}
-
-std::string flags_text(unsigned flags) {
-  std::string text;
-  for (const auto& [name, bit] : kFlagNames) {
-    if ((flags & bit) == 0) continue;
-    if (!text.empty()) text += '|';
-    text += name;
-    flags &= ~bit;
-  }
-  if (flags != 0) text += (text.empty() ? "" : "|") + std::to_string(flags);
-  return text.empty() ? "0" : text;
-}
-
-std::string char_text(unsigned character) {
-  if (character > 0x20 && character < 0x7F && character != '\'') return std::string("'") + char(character) + "'";
-  return std::to_string(character);
-}
-
-std::string vk_text(unsigned vk) {
-  for (const auto& [name, value] : virtual_keys()) {
-    if (value == vk) return name;
-  }
-  return std::to_string(vk);
-}
-
-std::string message_text(const std::optional<KeyMessage>& message) {
-  if (!message) return "none";
-  return "scan=" + std::to_string(message->scan_code()) + " flags=" + flags_text(message->flags()) +
-         " repeat=" + std::to_string(message->repeat_count()) + " char=" + char_text(message->character()) +
-         " vk=" + vk_text(message->virtual_key());
-}
-
-struct Expectation {
-  bool none = false;
-  unsigned scan = 0;
-  unsigned flags = 0;
-  std::optional<unsigned> repeat, character, vk;
-  std::string text;  // as written
-
-  bool matches(const std::optional<KeyMessage>& message) const {
-    if (none || !message) return none && !message;
-    return message->scan_code() == scan && message->flags() == flags &&
-           (!repeat || message->repeat_count() == *repeat) && (!character || message->character() == *character) &&
-           (!vk || message->virtual_key() == *vk);
-  }
-};
-
-struct Step {
-  enum class Kind { evdev, xpress, xrelease, tick, settings };
-  int line = 0;
-  bool reset = false;
-  Kind kind = Kind::evdev;
-  std::string record;
-  uint16_t code = 0;
-  int32_t value = 0;  // evdev value; milliseconds of xpress and tick
-  RepeatSchedule::Settings settings;
-  Expectation expected;
-};
-
-// "@<ms>"
-int32_t parse_time(std::istringstream& words) {
-  std::string word;
-  if (!(words >> word) || word.size() < 2 || word.front() != '@') throw std::runtime_error("missing @<ms>");
-  return static_cast<int32_t>(std::stol(word.substr(1)));
-}
-
-RepeatSchedule::Settings parse_settings(std::istringstream& words) {
-  RepeatSchedule::Settings settings;
-  settings.repeating.set();
-  std::string word;
-  while (words >> word) {
-    if (word == "off") {
-      settings.enabled = false;
-      continue;
-    }
-    const size_t equals = word.find('=');
-    if (equals == std::string::npos) throw std::runtime_error("expected name=value, got " + word);
-    const std::string name = word.substr(0, equals), value = word.substr(equals + 1);
-    if (name == "delay") {
-      settings.delay = std::chrono::milliseconds(std::stol(value));
-    } else if (name == "interval") {
-      settings.interval = std::chrono::milliseconds(std::stol(value));
-    } else if (name == "norepeat") {
-      std::stringstream keycodes(value);
-      std::string keycode;
-      while (std::getline(keycodes, keycode, ',')) settings.repeating.reset(std::stoul(keycode));
-    } else {
-      throw std::runtime_error("unknown setting " + name);
-    }
-  }
-  return settings;
-}
-
-unsigned parse_number(const std::string& text) { return static_cast<unsigned>(std::stoul(text, nullptr, 0)); }
-
-unsigned parse_flags(const std::string& text) {
-  unsigned flags = 0;
-  std::stringstream names(text);
-  std::string name;
-  while (std::getline(names, name, '|')) {
-    const auto found =
-        std::find_if(kFlagNames.begin(), kFlagNames.end(), [&](const auto& entry) { return name == entry.first; });
-    if (found == kFlagNames.end()) throw std::runtime_error("unknown flag " + name);
-    flags |= found->second;
-  }
-  return flags;
-}
-
-Expectation parse_expectation(std::istringstream& words, const std::string& text) {
-  Expectation expected;
-  expected.text = text;
-  bool has_scan = false, has_flags = false;
-  std::string word;
-  while (words >> word) {
-    const size_t equals = word.find('=');
-    if (equals == std::string::npos) throw std::runtime_error("expected name=value, got " + word);
-    const std::string name = word.substr(0, equals), value = word.substr(equals + 1);
-    if (name == "scan") {
-      expected.scan = parse_number(value);
-      has_scan = true;
-    } else if (name == "flags") {
-      expected.flags = parse_flags(value);
-      has_flags = true;
-    } else if (name == "repeat") {
-      expected.repeat = parse_number(value);
-    } else if (name == "char") {
-      expected.character = value.size() == 3 && value.front() == '\'' && value.back() == '\''
-                               ? static_cast<unsigned char>(value[1])
-                               : parse_number(value);
-    } else if (name == "vk") {
-      const auto named = virtual_keys().find(value);
-      expected.vk = named != virtual_keys().end() ? named->second : parse_number(value);
-    } else {
-      throw std::runtime_error("unknown field " + name);
-    }
-  }
-  if (!has_scan || !has_flags) throw std::runtime_error("expect needs scan= and flags=");
-  return expected;
-}
-
-// A comment starts at a "#" at the start of a line or after a blank, so that
-// char='#' stays a value.
-std::string without_comment(const std::string& line) {
-  for (size_t index = 0; index < line.size(); ++index) {
-    if (line[index] == '#' && (index == 0 || line[index - 1] == ' ' || line[index - 1] == '\t')) {
-      return line.substr(0, index);
-    }
-  }
-  return line;
-}
-
-std::vector<Step> parse_transcript(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot open " + path.string());
-  std::vector<Step> steps;
-  bool awaiting_expectation = false;
-  std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
-    const std::string text = without_comment(line);
-    std::istringstream words(text);
-    std::string verb;
-    if (!(words >> verb)) continue;
-    const std::string where = path.filename().string() + ":" + std::to_string(number) + ": ";
-    try {
-      if (verb == "expect" || verb == "none") {
-        if (!awaiting_expectation) throw std::runtime_error("expectation without a record");
-        Expectation& expected = steps.back().expected;
-        if (verb == "none") {
-          expected.none = true;
-          expected.text = "none";
-        } else {
-          const size_t start = text.find_first_not_of(" \t", text.find("expect") + 6);
-          const size_t end = text.find_last_not_of(" \t\r");
-          expected = parse_expectation(words, start == std::string::npos ? "" : text.substr(start, end - start + 1));
-        }
-        awaiting_expectation = false;
-        continue;
-      }
-      if (awaiting_expectation) throw std::runtime_error("record without expectation before this line");
-      Step step;
-      step.line = number;
-      if (verb == "reset") {
-        step.reset = true;
-        step.record = "reset";
-        steps.push_back(step);
-        continue;
-      }
-      if (verb == "settings") {
-        step.kind = Step::Kind::settings;
-        step.settings = parse_settings(words);
-        step.record = "settings";
-        steps.push_back(step);
-        continue;
-      }
-      if (verb == "tick") {
-        step.kind = Step::Kind::tick;
-        step.value = parse_time(words);
-        step.record = "tick @" + std::to_string(step.value);
-        steps.push_back(step);
-        awaiting_expectation = true;
-        continue;
-      }
-      unsigned code = 0;
-      int value = 0;
-      if (!(words >> code)) throw std::runtime_error("missing key code");
-      if (verb == "press") {
-        value = 1;
-      } else if (verb == "release") {
-        value = 0;
-      } else if (verb == "repeat") {
-        value = 2;
-      } else if (verb == "event") {
-        if (!(words >> value)) throw std::runtime_error("missing value");
-      } else if (verb == "xpress") {
-        step.kind = Step::Kind::xpress;
-        value = parse_time(words);
-      } else if (verb == "xrelease") {
-        step.kind = Step::Kind::xrelease;
-      } else {
-        throw std::runtime_error("unknown line " + verb);
-      }
-      step.code = static_cast<uint16_t>(code);
-      step.value = value;
-      step.record = verb == "event"    ? verb + " " + std::to_string(code) + " " + std::to_string(value)
-                    : verb == "xpress" ? verb + " " + std::to_string(code) + " @" + std::to_string(value)
-                                       : verb + " " + std::to_string(code);
-      steps.push_back(step);
-      awaiting_expectation = true;
-    } catch (const std::exception& error) {
-      throw std::runtime_error(where + error.what());
-    }
-  }
-  if (awaiting_expectation) throw std::runtime_error(path.filename().string() + ": last record has no expectation");
-  return steps;
-}
-
-std::string padded(std::string text, size_t width) {
-  text.resize(std::max(width, text.size() + 1), ' ');
-  return text;
-}
-
-std::vector<std::filesystem::path> transcript_files() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(kTranscriptDir)) {
-    if (entry.path().extension() == ".txt") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using Kind = transcript::Step::Kind;
 
 class Transcript : public testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(Transcript, GivesTheExpectedMessages) {
-  std::vector<Step> steps;
+  std::vector<transcript::Step> steps;
   try {
-    steps = parse_transcript(GetParam());
+    steps = transcript::parse_transcript(GetParam());
   } catch (const std::exception& error) {
     FAIL() << error.what();
   }
@@ -350,9 +41,8 @@ TEST_P(Transcript, GivesTheExpectedMessages) {
   }
   const KeyboardStream::TimePoint start{};
   std::vector<std::optional<KeyMessage>> actual(steps.size());
-  int mismatches = 0, records = 0;
   for (size_t index = 0; index < steps.size(); ++index) {
-    const Step& step = steps[index];
+    const transcript::Step& step = steps[index];
     if (step.reset) {
       translator.reset();
       stream.reset();
@@ -360,50 +50,31 @@ TEST_P(Transcript, GivesTheExpectedMessages) {
     }
     const auto at = start + std::chrono::milliseconds(step.value);
     switch (step.kind) {
-      case Step::Kind::settings:
+      case Kind::settings:
         stream.configure(step.settings);
-        continue;
-      case Step::Kind::evdev:
+        break;
+      case Kind::evdev:
         actual[index] = translator.translate(step.code, step.value);
         break;
-      case Step::Kind::xpress:
+      case Kind::xpress:
         actual[index] = stream.press(static_cast<uint8_t>(step.code), at, std::nullopt);
         break;
-      case Step::Kind::xrelease:
+      case Kind::xrelease:
         actual[index] = stream.release(static_cast<uint8_t>(step.code), std::nullopt);
         break;
-      case Step::Kind::tick:
+      case Kind::tick:
         if (const auto keycode = stream.due_repeat(at)) actual[index] = stream.repeat(*keycode, std::nullopt);
         break;
     }
-    ++records;
-    if (!step.expected.matches(actual[index])) ++mismatches;
   }
-  if (mismatches == 0) return;
-
-  constexpr size_t kRecordWidth = 16, kExpectedWidth = 72;
-  std::ostringstream report;
-  report << GetParam().filename().string() << ": " << mismatches << " of " << records << " records differ\n"
-         << "    line  " << padded("record", kRecordWidth) << padded("expected", kExpectedWidth) << "actual\n";
-  for (size_t index = 0; index < steps.size(); ++index) {
-    const Step& step = steps[index];
-    const bool quiet = step.reset || step.kind == Step::Kind::settings;
-    const bool same = quiet || step.expected.matches(actual[index]);
-    report << (same ? "  " : "! ") << std::setw(6) << step.line << "  " << padded(step.record, kRecordWidth)
-           << padded(quiet ? "" : step.expected.text, kExpectedWidth)
-           << (quiet ? "" : message_text(actual[index])) << "\n";
-  }
-  ADD_FAILURE() << report.str();
+  const std::string report = transcript::mismatch_report(GetParam(), steps, actual);
+  if (!report.empty()) ADD_FAILURE() << report;
 }
 
 std::string transcript_name(const testing::TestParamInfo<std::filesystem::path>& info) {
-  std::string name = std::filesystem::relative(info.param, kTranscriptDir).replace_extension().string();
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
+  return transcript::test_name(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keyboard, Transcript, testing::ValuesIn(transcript_files()), transcript_name);
+INSTANTIATE_TEST_SUITE_P(Keyboard, Transcript, testing::ValuesIn(transcript::transcript_files()), transcript_name);
 
 }  // namespace

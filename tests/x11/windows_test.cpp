@@ -7,6 +7,7 @@
 // whole suite; each test starts and ends its own windows.
 #include <gtest/gtest.h>
 #include <os2/pm.h>
+#include <signal.h>
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fixture_window.h"
 #include "support/scoped_env.h"
 #include "wait_for.h"
@@ -72,6 +74,7 @@ class ForeignWindows : public ::testing::Test {
   static void TearDownTestSuite() {
     // The backend stays connected until the process ends; the server goes
     // with the session.
+    delete s_replacement_manager;
     delete s_desktop;
     delete s_display;
     delete s_session;
@@ -97,6 +100,7 @@ class ForeignWindows : public ::testing::Test {
   static inline test_support::ScopedEnv* s_display = nullptr;
   static inline test_support::ScopedEnv* s_desktop = nullptr;
   static inline int s_count = 0;
+  static inline ChildProcess* s_replacement_manager = nullptr;
 };
 
 TEST_F(ForeignWindows, SwitchListIsWindowListThenTheClientListInItsOrder) {
@@ -314,6 +318,32 @@ TEST_F(ForeignWindows, KeysGoToTheWindowAfterActivatingIt) {
   const auto presses = window->records("key-press");
   ASSERT_EQ(presses.size(), 2u);
   EXPECT_EQ(presses[1].number("keycode"), 114);
+}
+
+// Last: the suite goes on under the replacement window manager.
+TEST_F(ForeignWindows, WindowManagerRestartKeepsHandles) {
+  WindowSpec spec;
+  spec.title = "Survivor";
+  auto window = open(spec);
+  const SWENTRY entry = entry_of("Survivor");
+  const WindowId old_manager_window = xprop_windows(0, "_NET_SUPPORTING_WM_CHECK").at(0);
+
+  SpawnOptions options;
+  options.env = s_session->environment();
+  s_replacement_manager = new ChildProcess(
+      {"openbox", "--replace", "--config-file", s_session->dir().file("rc.xml")}, options);
+  ASSERT_TRUE(wait_for([&] {
+    const std::vector<WindowId> check = xprop_windows(0, "_NET_SUPPORTING_WM_CHECK");
+    return !check.empty() && check[0] != old_manager_window && icccm_state(window->id()) == "Normal" &&
+           !client_list().empty();
+  }));
+  const SWENTRY after = entry_of("Survivor");
+  EXPECT_EQ(after.hswitch, entry.hswitch);
+  EXPECT_EQ(after.swctl.hwnd, entry.swctl.hwnd);
+  SWP swp{};
+  EXPECT_TRUE(WinQueryWindowPos(after.swctl.hwnd, &swp));
+  ASSERT_EQ(WinSwitchToProgram(after.hswitch), 0u);
+  EXPECT_TRUE(wait_for([&] { return active_window() == window->id(); }));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "xtest_injector.h"
 
 #include <xcb/xtest.h>
+// xcb's XKB header names a field "explicit", a C++ keyword.
+#define explicit explicit_field
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <cstdlib>
 #include <sstream>
@@ -115,6 +119,19 @@ void XTestInjector::release(uint8_t keycode) { fake(XCB_KEY_RELEASE, keycode); }
 void XTestInjector::button_press(uint8_t button) { fake(XCB_BUTTON_PRESS, button); }
 void XTestInjector::button_release(uint8_t button) { fake(XCB_BUTTON_RELEASE, button); }
 void XTestInjector::move(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(x), static_cast<int16_t>(y)); }
+
+void XTestInjector::clear_locks() {
+  if (!m_xkb) {
+    xcb_xkb_use_extension_reply_t* reply =
+        xcb_xkb_use_extension_reply(m_connection, xcb_xkb_use_extension(m_connection, 1, 0), nullptr);
+    m_xkb = reply != nullptr && reply->supported;
+    free(reply);
+    if (!m_xkb) throw std::runtime_error("the X server has no usable XKB extension");
+  }
+  // All modifier locks off, locked group back to the first.
+  xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0xff, 0, 1, XCB_XKB_GROUP_1, 0, 0, 0);
+  sync();
+}
 
 void XTestInjector::flush() { xcb_flush(m_connection); }
 

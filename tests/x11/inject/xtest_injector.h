@@ -59,15 +59,21 @@ class XTestInjector {
   XTestInjector(const XTestInjector&) = delete;
   XTestInjector& operator=(const XTestInjector&) = delete;
 
+  // press, release, button_*, move queue their event; flush() or sync()
+  // sends the queue. tap() sends at once.
   void press(uint8_t keycode);
   void release(uint8_t keycode);
   void tap(uint8_t keycode) {
     press(keycode);
     release(keycode);
+    flush();
   }
   void button_press(uint8_t button);
   void button_release(uint8_t button);
   void move(int x, int y);
+  // Turns every lock (Caps Lock, Num Lock, ...) off through XKB, as if the
+  // keyboard had just been plugged in; sends no key event.
+  void clear_locks();
   // Sends what is queued.
   void flush();
   // Sends what is queued and waits until the server has handled it (one
@@ -85,6 +91,7 @@ class XTestInjector {
 
   xcb_connection_t* m_connection = nullptr;
   xcb_window_t m_root = 0;
+  bool m_xkb = false;
 };
 
 }  // namespace x11_test

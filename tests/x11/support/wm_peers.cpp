@@ -1,5 +1,8 @@
 #include "wm_peers.h"
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -186,6 +189,21 @@ std::optional<Geometry> geometry(WindowId window) {
   }
   if (found != 4) return std::nullopt;
   return geometry;
+}
+
+std::pair<int, int> pointer_position() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  std::pair<int, int> position{-1, -1};
+  if (xcb_connection_has_error(connection) == 0) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    if (xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr)) {
+      position = {reply->root_x, reply->root_y};
+      free(reply);
+    }
+  }
+  xcb_disconnect(connection);
+  return position;
 }
 
 }  // namespace x11_test

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace x11_test {
@@ -52,6 +53,9 @@ struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;  // x, y absolute (root), without frame
 };
 std::optional<Geometry> geometry(WindowId window);
+
+// The pointer's position on the root window (X coordinates).
+std::pair<int, int> pointer_position();
 
 std::string hex_id(WindowId window);
 

@@ -185,15 +185,14 @@ void ClientWindows::read_clients(const std::vector<uint32_t>& windows) {
 }
 
 void ClientWindows::watch(uint32_t window, bool client) {
+  // The event mask is per client: on this connection's own windows (the
+  // Window List, message boxes) it is theirs, and stays as they set it.
+  const xcb_setup_t* setup = xcb_get_setup(m_xcb);
+  if ((window & ~setup->resource_id_mask) == setup->resource_id_base) return;
   {
     std::lock_guard lock(m_pending_mutex);
     m_pending.watched.insert(window);
   }
-  // Event masks are per client: setting one on a window of this process (a
-  // message box, the Window List) would replace the mask its drawing part
-  // selected. Those select property and structure changes themselves.
-  const xcb_setup_t* setup = xcb_get_setup(m_xcb);
-  if ((window & ~setup->resource_id_mask) == setup->resource_id_base) return;
   const uint32_t mask = client ? kClientEvents : kChildEvents;
   xcb_change_window_attributes(m_xcb, window, XCB_CW_EVENT_MASK, &mask);
 }
@@ -237,6 +236,10 @@ std::vector<SWENTRY> ClientWindows::switch_entries() {
     for (const uint32_t window : m_clients.order()) handle_of(window);
     clients = m_clients.entries(m_handles);
   }
+  // This process's own X windows (the Window List, message boxes) are no
+  // programs to switch to; its frames have entries of their own.
+  const PID self = static_cast<PID>(::getpid());
+  std::erase_if(clients, [self](const SWENTRY& entry) { return entry.swctl.idProcess == self; });
   // "Window List" first, the window manager's clients, then this process's.
   std::vector<SWENTRY> entries;
   entries.reserve(own.size() + clients.size());
