@@ -49,4 +49,9 @@ function(os2_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  # A DISPLAY of the session running the tests would put the layer on the x11
+  # desktop; only tests labelled x11 (which start their own server) get one.
+  if(NOT "x11" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+  endif()
 endfunction()

@@ -206,6 +206,28 @@ TEST_F(X11Desktop, ModifiersDoNotRepeat) {
   EXPECT_EQ(keys[1].flags & KC_KEYUP, KC_KEYUP);
 }
 
+TEST_F(X11Desktop, KeysHeldWhileReadingStopsAreForgotten) {
+  run({"xset", "r", "rate", "200", "30"});
+  m_injector->press(keycode::kA);
+  m_injector->sync();
+  ASSERT_GE(keys_when(1).size(), 1u);
+  ASSERT_TRUE(WinReleaseHook(s_hab, NULLHANDLE, HK_INPUT, hook_address(), NULLHANDLE));
+  m_injector->release(keycode::kA);  // not seen
+  m_injector->sync();
+  ASSERT_TRUE(WinSetHook(s_hab, NULLHANDLE, HK_INPUT, hook_address(), NULLHANDLE));
+  // A key still taken for held would go on repeating.
+  std::this_thread::sleep_for(300ms);
+  forget_keys();
+  EXPECT_TRUE(keys_before_marker().empty());
+
+  forget_keys();
+  m_injector->tap(keycode::kA);
+  const std::vector<Key> keys = keys_before_marker();
+  ASSERT_GE(keys.size(), 2u);
+  EXPECT_EQ(keys.front().scan, kScanA);
+  EXPECT_EQ(keys.front().flags & KC_PREVDOWN, 0) << "a fresh press";
+}
+
 TEST_F(X11Desktop, CharactersFollowTheKeyboardLayout) {
   // The character of the key labelled Y, alone and with Shift.
   auto y_characters = [&] {

@@ -27,6 +27,8 @@ std::string lower(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> display_identity(std::string_view display_name, int screen, std::string_view own_host) {
+  // xcb would read an empty name from DISPLAY: the identity is of the text given.
+  if (display_name.empty()) return std::nullopt;
   const std::string name(display_name);
   char* host = nullptr;
   int display = 0;

@@ -100,7 +100,9 @@ void Keyboard::stop() {
   std::lock_guard lock(m_selection_mutex);
   if (!m_reading.exchange(false)) return;
   select_raw_keys(false);
-  // The reader forgets the held keys and the repeat.
+  // The reader forgets the held keys and the repeat (releases are not seen
+  // while stopped), also when reading starts again before it wakes.
+  ++m_stops;
   m_connection.wake();
 }
 
@@ -134,11 +136,11 @@ bool Keyboard::handle_event(const xcb_generic_event_t* event) {
   if (generic->event_type != XCB_INPUT_RAW_KEY_PRESS && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE) {
     return false;
   }
+  forget_after_stop();
   if (!m_reading.load()) return true;
   const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
   if (raw->detail > 255) return true;
   const auto keycode = static_cast<uint8_t>(raw->detail);
-  m_held_state = true;
   if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
     deliver(m_stream.press(keycode, Connection::Clock::now(), m_characters.character(keycode)));
   } else {
@@ -197,15 +199,17 @@ void Keyboard::read_repeat_settings() {
 }
 
 std::optional<Connection::Clock::time_point> Keyboard::run_repeats(Connection::Clock::time_point now) {
-  if (!m_reading.load()) {
-    if (m_held_state) {
-      m_stream.reset();
-      m_held_state = false;
-    }
-    return std::nullopt;
-  }
+  forget_after_stop();
+  if (!m_reading.load()) return std::nullopt;
   if (const auto keycode = m_stream.due_repeat(now)) deliver(m_stream.repeat(*keycode, m_characters.character(*keycode)));
   return m_stream.next_repeat();
+}
+
+void Keyboard::forget_after_stop() {
+  const unsigned stops = m_stops.load();
+  if (stops == m_stops_seen) return;
+  m_stops_seen = stops;
+  m_stream.reset();
 }
 
 void Keyboard::deliver(const std::optional<KeyMessage>& key) {

@@ -45,6 +45,7 @@ class Keyboard {
   void select_raw_keys(bool selected);
   void read_keymap();
   void read_repeat_settings();
+  void forget_after_stop();
   void deliver(const std::optional<KeyMessage>& key);
 
   Connection& m_connection;
@@ -55,9 +56,10 @@ class Keyboard {
 
   std::mutex m_selection_mutex;  // orders start/stop requests
   std::atomic<bool> m_reading{false};
+  std::atomic<unsigned> m_stops{0};
 
   // Reader thread only.
-  bool m_held_state = false;  // keys or a repeat may be remembered
+  unsigned m_stops_seen = 0;
   KeyboardStream m_stream;
   KeyCharacters m_characters;
 };

@@ -18,9 +18,12 @@ POINTL Pointer::position() {
 
 void Pointer::set_position(POINTL position) {
   const XPoint target = x_point(position, screen_height());
-  xcb_warp_pointer(m_connection.xcb(), XCB_NONE, m_connection.root(), 0, 0, 0, 0, static_cast<int16_t>(target.x),
-                   static_cast<int16_t>(target.y));
-  m_connection.flush();
+  // Waited for (one round trip): once the call returns, every client that
+  // asks sees the pointer there.
+  xcb_connection_t* xcb = m_connection.xcb();
+  std::free(xcb_request_check(xcb, xcb_warp_pointer_checked(xcb, XCB_NONE, m_connection.root(), 0, 0, 0, 0,
+                                                            static_cast<int16_t>(target.x),
+                                                            static_cast<int16_t>(target.y))));
   remember(position);
 }
 

@@ -15,6 +15,7 @@ class Pointer {
 
   // Asks the server (one round trip); the last known position when it cannot.
   POINTL position();
+  // Returns once the server has moved the pointer.
   void set_position(POINTL position);
   // The position last asked for or set, without a round trip.
   POINTL last_known() const;
