@@ -11,14 +11,8 @@
 
 #include "desktop/backend.h"
 #include "desktop/x11/switch_list_title.h"
-#include "desktop/x11/window_properties.h"
-
-// The "Window List" window is x11-dialogs' part; until it is built in, the
-// entry shows nothing.
-#if __has_include("desktop/x11/window_list_window.h")
 #include "desktop/x11/window_list_window.h"
-#define OS2_HAVE_X11_WINDOW_LIST 1
-#endif
+#include "desktop/x11/window_properties.h"
 
 namespace os2::desktop::x11 {
 namespace {
@@ -67,11 +61,9 @@ ClientWindows::ClientWindows(Connection& connection) : m_connection(connection),
       XCB_ATOM_WM_CLASS,
   };
   m_window_list_entry = m_own.add(window_list_control());
-#ifdef OS2_HAVE_X11_WINDOW_LIST
   m_presenter = [this](std::vector<SWENTRY> entries, HSWITCH active, std::function<void(HSWITCH)> pick) {
     x11::show_window_list(m_connection, std::move(entries), active, std::move(pick));
   };
-#endif
 
   // Root property changes tell of new and vanished clients and activation.
   connection.select_root_events(XCB_EVENT_MASK_PROPERTY_CHANGE);

@@ -4,6 +4,8 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xtest.h>
 
+#include <cstdlib>
+
 #include "desktop/keys/key_codes.h"
 #include "desktop/x11/client_windows.h"
 
@@ -127,6 +129,10 @@ void ClientWindows::fake_click(const Placement& where, LONG x, LONG y, uint8_t b
                       static_cast<int16_t>(point.y), XCB_NONE);
   if (press) xcb_test_fake_input(m_xcb, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
   if (release) xcb_test_fake_input(m_xcb, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+  // Injected input waits in the server's input queue, while a pointer warp
+  // that follows acts at once: wait until the server has the click where it
+  // was made (a question about the pointer is answered after queued input).
+  std::free(xcb_query_pointer_reply(m_xcb, xcb_query_pointer(m_xcb, root), nullptr));
 }
 
 void ClientWindows::fake_key(uint8_t keycode, bool press, bool release) {
