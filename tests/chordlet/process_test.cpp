@@ -372,13 +372,6 @@ TEST_F(ProcessTest, AProfileItCannotWriteNeitherStopsNorHangsIt) {
   EXPECT_EQ(Snapshot(profile()), before);
 }
 
-// Hang-ups from the moment the program runs its own code (once the window
-// system has put in its SIGTERM handler, early in main; a signal before main
-// runs at all cannot be held by any program, and a sanitizer's own threads
-// may exist before it) never end it, and the program ends up on the newest
-// profile.
-}
-
 // An edit of the profile on disk is re-read without a signal, also when it
 // is saved by renaming a new file over the old one; a broken edit is handled
 // as a failed re-read is.
@@ -421,10 +414,11 @@ TEST_F(ProcessTest, AnEditedProfileIsReReadWithoutASignal) {
   EXPECT_TRUE(chordlet.boxes().empty());
 }
 
-// Hang-ups from the moment the program runs its own code (once it has a
-// second thread, which the window system starts early in main; a signal
-// before main runs at all cannot be held by any program) never end it, and
-// the program ends up on the newest profile.
+// Hang-ups from the moment the program runs its own code (once the window
+// system has put in its SIGTERM handler, early in main; a signal before main
+// runs at all cannot be held by any program, and a sanitizer's own threads
+// may exist before it) never end it, and the program ends up on the newest
+// profile.
 TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
   {
     ProfileWriter p(profile());
