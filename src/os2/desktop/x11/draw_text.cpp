@@ -1,6 +1,7 @@
 #include "desktop/x11/draw_text.h"
 
 #include <cstddef>
+#include <thread>
 #include <cstdint>
 
 namespace os2::desktop::x11::draw {
@@ -175,6 +176,8 @@ void show_text(cairo_t* cr, double x, double baseline, std::string_view text) {
   cairo_move_to(cr, x, baseline);
   cairo_show_text(cr, terminated.c_str());
 }
+
+void with_full_stack(const std::function<void()>& work) { std::thread(work).join(); }
 
 }  // namespace os2::desktop::x11::draw
 

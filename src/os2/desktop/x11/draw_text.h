@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,5 +51,11 @@ std::string elide_text(cairo_t* cr, std::string_view text, double max_width);
 
 // Draws valid UTF-8 text with its baseline at y.
 void show_text(cairo_t* cr, double x, double baseline, std::string_view text);
+
+// Runs work on a fresh thread with the default stack and waits for it. Text
+// goes through cairo and fontconfig, whose first use (reading the font
+// configuration) needs far more stack than an action thread's 64 KiB, and
+// boxes and the window list are asked for from such threads.
+void with_full_stack(const std::function<void()>& work);
 
 }  // namespace os2::desktop::x11::draw

@@ -286,8 +286,12 @@ ULONG show_message_box(Connection& connection, const MessageBoxRequest& request)
     write_to_stderr(box_report(request));
     return MBID_OK;
   }
-  MessageBoxWindow box(connection, request, std::move(choices));
-  return box.run();
+  ULONG answer = MBID_ERROR;
+  draw::with_full_stack([&] {
+    MessageBoxWindow box(connection, request, std::move(choices));
+    answer = box.run();
+  });
+  return answer;
 }
 
 }  // namespace os2::desktop::x11

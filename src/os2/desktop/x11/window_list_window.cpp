@@ -330,16 +330,18 @@ Shown& shown() {
 
 void show_window_list(Connection& connection, std::vector<SWENTRY> entries, HSWITCH active,
                       std::function<void(HSWITCH)> pick) {
-  std::shared_ptr<WindowList> started;
-  {
-    Shown& all = shown();
-    std::lock_guard lock(all.mutex);
-    std::shared_ptr<WindowList>& slot = all.lists[&connection];
-    if (slot && slot->update(entries, active, pick)) return;
-    slot = std::make_shared<WindowList>(connection, entries, active, std::move(pick));
-    started = slot;
-  }
-  WindowList::start(started);
+  draw::with_full_stack([&] {
+    std::shared_ptr<WindowList> started;
+    {
+      Shown& all = shown();
+      std::lock_guard lock(all.mutex);
+      std::shared_ptr<WindowList>& slot = all.lists[&connection];
+      if (slot && slot->update(entries, active, pick)) return;
+      slot = std::make_shared<WindowList>(connection, entries, active, std::move(pick));
+      started = slot;
+    }
+    WindowList::start(started);
+  });
 }
 
 void close_window_list(Connection& connection) {
