@@ -199,7 +199,7 @@ ONKEYPRESS = int 1
   SpawnOptions chordlet_options;
   chordlet_options.env = env;
   chordlet_options.env["OS2_DESKTOP"] = "x11";
-  chordlet_options.env["LIBPATH"] = CHORDLET_BIN_DIR;
+  chordlet_options.env["LIBPATH"] = CHORDLET_BENCH_LIBPATH;
   chordlet_options.env["CHDL_STAMP_FIFO"] = chordlet_dir + "/stamps";
   chordlet_options.env["XDG_RUNTIME_DIR"] = chordlet_dir + "/runtime";
   chordlet_options.working_dir = chordlet_dir;

@@ -83,7 +83,7 @@ bool ChordletX11::start() {
   SpawnOptions options;
   options.env = m_session.environment();
   options.env["OS2_DESKTOP"] = "x11";
-  options.env["LIBPATH"] = CHORDLET_BIN_DIR;
+  options.env["LIBPATH"] = CHORDLET_TEST_LIBPATH;
   options.env["CHDL_RECORD_FILE"] = file("record.txt");
   options.env["OS2_EVENTLOG"] = file("events.log");
   options.env["XDG_RUNTIME_DIR"] = m_dir + "/runtime";
