@@ -54,6 +54,9 @@ TEST_P(ChordletKeys, InjectedKeysRunTheirMacros) {
       {"d without the logo key", "40", {}},
       {"logo key with another key between", "+133 39 -133", {}},
       {"chord twice", "+133 40 40 -133", {"Record(chord)", "Record(chord)"}},
+      // Alt+X (Alt_L 64, x 53) typed into another program: a key no hook
+      // took is not chordlet's, so its window's accelerator (E~xit) stays put.
+      {"Alt+X typed elsewhere", "+64 53 -64", {}},
   };
   size_t seen = 0;
   for (const KeyCase& key_case : cases) {

@@ -30,6 +30,11 @@ class Backend {
   virtual std::string_view name() const = 0;
   // Names the desktop in use, the same for every spelling of it (used to name per-desktop locks)
   virtual std::string desktop_identity() = 0;
+  // Whether a key that no input hook took belongs to this process's focus
+  // window. On the memory desktop every key is the process's own; on a real
+  // desktop only keys typed into one of the process's own on-screen windows
+  // are, so a system-wide key never reaches its windows' accelerators.
+  virtual bool keys_reach_own_windows() const { return true; }
 
   // Shows a box and returns the MBID_* answer. Called from any thread, also
   // one without a message queue.

@@ -163,7 +163,9 @@ BOOL deliver_now(QMSG& message) {
   // A system hook released while the key was on its way (its program is
   // replacing it): the key waits for the next one like any key after it.
   if (!swallowed && missed_system_hook) return deliver_keyboard_message(message);
-  if (!swallowed && working.hwnd != NULLHANDLE) WinPostMsg(working.hwnd, working.msg, working.mp1, working.mp2);
+  if (!swallowed && working.hwnd != NULLHANDLE && os2::desktop::backend().keys_reach_own_windows()) {
+    WinPostMsg(working.hwnd, working.msg, working.mp1, working.mp2);
+  }
   return swallowed ? TRUE : FALSE;
 }
 

@@ -23,6 +23,8 @@ class X11Backend final : public Backend {
 
   std::string_view name() const override { return "x11"; }
   std::string desktop_identity() override;
+  // The process's frames are not X windows yet, so no key is typed into them.
+  bool keys_reach_own_windows() const override { return false; }
 
   ULONG message_box(const MessageBoxRequest& request) override;
   void beep(ULONG frequency, ULONG duration) override;
