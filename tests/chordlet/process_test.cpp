@@ -82,6 +82,21 @@ std::vector<std::string> Arguments(const std::string& line) {
   return std::vector<std::string>(fields.begin() + 3, fields.end());
 }
 
+// Taps F1 until its macro runs with the given argument: a key typed before a
+// re-read has read the profile still meets the old definition. 30 s is
+// reached only when the new definition never comes.
+bool TapUntilF1Runs(ChordletProcess& chordlet, const std::string& argument) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    std::size_t count = chordlet.records().size();
+    chordlet.tryTap(kEvF1);
+    auto records = chordlet.records(count + 1, 300);
+    if (records.size() > count && Arguments(records.back()) == std::vector<std::string>{argument}) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 TEST_F(ProcessTest, ChordsFireAtTheReleaseInReleaseMode) {
   { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 0); }
   ChordletProcess chordlet(dir(), dir());
@@ -320,18 +335,7 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
   for (const char* next : {"two", "three"}) {
     { ProfileWriter(profile()).Text("KEYS", "F1", std::string("Record('") + next + "')"); }
     chordlet.signal(SIGHUP);
-    // A key typed before the re-read has read the profile still meets the
-    // old definition; tap until the new one answers.
-    bool seen = false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!seen && std::chrono::steady_clock::now() < giveUp) {
-      std::size_t count = chordlet.records().size();
-      chordlet.tryTap(kEvF1);
-      auto records = chordlet.records(count + 1, 300);
-      seen = records.size() > count && Arguments(records.back()) == std::vector<std::string>{next};
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(seen) << next;
+    EXPECT_TRUE(TapUntilF1Runs(chordlet, next)) << next;
     EXPECT_TRUE(chordlet.running());
   }
   chordlet.signal(SIGTERM);
@@ -395,18 +399,8 @@ TEST_F(ProcessTest, AnEditedProfileIsReReadWithoutASignal) {
       { ProfileWriter(edited).Text("KEYS", "F1", std::string("Record('") + next + "')"); }
       std::filesystem::rename(edited, profile());
     }
-    // The watch lets the folder settle first; tap until the new definition
-    // answers (30 s is reached only when no re-read comes).
-    bool seen = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!seen && std::chrono::steady_clock::now() < deadline) {
-      std::size_t count = chordlet.records().size();
-      chordlet.tryTap(kEvF1);
-      auto records = chordlet.records(count + 1, 300);
-      seen = records.size() > count && Arguments(records.back()) == std::vector<std::string>{next};
-      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(seen) << next;
+    // The watch lets the folder settle first, then re-reads.
+    EXPECT_TRUE(TapUntilF1Runs(chordlet, next)) << next;
     EXPECT_TRUE(chordlet.running());
   }
   chordlet.signal(SIGTERM);
@@ -442,16 +436,7 @@ TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
   ASSERT_TRUE(reading);
   { ProfileWriter(profile()).Text("KEYS", "F1", "Record('two')"); }
   chordlet.signal(SIGHUP);
-  bool seen = false;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!seen && std::chrono::steady_clock::now() < giveUp) {
-    std::size_t count = chordlet.records().size();
-    chordlet.tryTap(kEvF1);
-    auto records = chordlet.records(count + 1, 300);
-    seen = records.size() > count && Arguments(records.back()) == std::vector<std::string>{"two"};
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(TapUntilF1Runs(chordlet, "two"));
   chordlet.signal(SIGTERM);
   EXPECT_EQ(chordlet.waitForExit(), 0) << chordlet.errors();
   EXPECT_TRUE(chordlet.boxes().empty());
