@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/frame_picture.h"
+
 namespace os2::desktop {
 
 struct MessageBoxRequest {
@@ -100,6 +102,25 @@ class Backend {
   }
   // SC_TASKMANAGER: shows the desktop's window list, where it has one.
   virtual void show_window_list() {}
+
+  // The process's own frames on screen. A desktop that shows them puts each
+  // top-level frame on screen as a window of its own, with what the
+  // frame's windows painted inside; the defaults describe a desktop that
+  // shows nothing (the memory desktop). The window system tells the desktop
+  // that a frame changed or went; the desktop reads the frame back through
+  // os2::pm::frame_picture() on a thread of its own and reports what the user
+  // does through the frame funnel below. These calls only queue work and
+  // return, so the window system may make them with its lock held.
+  virtual bool presents_frames() const { return false; }
+  virtual void frame_changed(HWND /*frame*/) {}
+  virtual void frame_destroyed(HWND /*frame*/) {}
+  // Shows a pull-down or pop-up menu with its top left corner at a desktop
+  // position; the user's choice comes back through os2::pm::choose_menu_item().
+  // initial_item: the item to select first, or 0.
+  virtual void show_menu(HWND /*menu*/, POINTL /*position*/, USHORT /*initial_item*/) {}
+  // WM_TRACKFRAME: lets the user move (TF_MOVE) or size the frame with the
+  // pointer. False when the desktop cannot.
+  virtual bool track_frame(HWND /*frame*/, USHORT /*flags*/) { return false; }
 };
 
 // The handle kind of other programs' windows (bits 28..31 of the HWND); the
@@ -138,5 +159,33 @@ void post_close_to_main_frames();
 // Makes a frame of this process the active, topmost, focused window, as a
 // switch to its program does.
 void activate_frame(HWND frame);
+
+// The frame funnel: what a desktop that presents frames reports of the user.
+// Called with no lock of the desktop held that the window system's procedures
+// could need.
+
+// The frame as it is now (exists = false once it is gone).
+desktop::FramePicture frame_picture(HWND frame);
+// The menu's items; owner-drawn items are measured and drawn by their owner
+// first (WM_MEASUREITEM, WM_DRAWITEM), so call it on a thread that may wait.
+desktop::MenuPicture menu_picture(HWND menu);
+// The user chose an item of a menu shown by show_menu() or of a frame's menu
+// bar: posts the WM_COMMAND, WM_SYSCOMMAND or WM_HELP the item gives to the
+// menu's owner. False for a disabled, separator or submenu item.
+bool choose_menu_item(HWND menu, USHORT id);
+// The user moved or sized the frame (desktop coordinates): the window system
+// takes the new rectangle and sends WM_MOVE / WM_SIZE as for WinSetWindowPos.
+void frame_placed_by_user(HWND frame, LONG x, LONG y, LONG cx, LONG cy);
+// The user minimised (SWP_MINIMIZE), maximised (SWP_MAXIMIZE) or restored (0)
+// the frame.
+void frame_state_by_user(HWND frame, ULONG state);
+// The user asked to close the frame (the window manager's close).
+void frame_close_by_user(HWND frame);
+// The frame became the desktop's active window (true) or stopped being it.
+void frame_activated_by_user(HWND frame, bool active);
+// A pointer button message (WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON2DOWN,
+// WM_BUTTON2UP, WM_BUTTON1DBLCLK, ...) at a point in frame coordinates: goes
+// to the innermost visible window there, in its own coordinates.
+void pointer_message_by_user(HWND frame, ULONG msg, POINTL point);
 
 }  // namespace os2::pm
