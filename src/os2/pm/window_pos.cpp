@@ -250,9 +250,18 @@ void frame_placed_by_user(HWND frame, LONG x, LONG y, LONG cx, LONG cy) {
   send_all(out);
 }
 
-void frame_state_by_user(HWND frame, ULONG state) {
+void frame_state_by_user(HWND frame, ULONG state, const RECTL& normal) {
   ULONG fl = state == SWP_MINIMIZE ? SWP_MINIMIZE : state == SWP_MAXIMIZE ? SWP_MAXIMIZE : SWP_RESTORE;
   set_window_pos(frame, NULLHANDLE, 0, 0, 0, 0, fl);
+  if (state == 0) return;
+  // The desktop knows the normal rectangle better: the frame may have been
+  // moved by the user before it changed state.
+  WindowSystem& system = WindowSystem::instance();
+  std::lock_guard lock(system.mutex);
+  if (Window* window = system.window(frame); window != nullptr && window->state != 0) {
+    window->restore = SWP{0, normal.yTop - normal.yBottom, normal.xRight - normal.xLeft, normal.yBottom, normal.xLeft,
+                          NULLHANDLE, frame, 0, 0};
+  }
 }
 
 void frame_activated_by_user(HWND frame, bool active) {

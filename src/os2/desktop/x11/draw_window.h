@@ -68,6 +68,7 @@ class DrawnWindow {
     bool above = false;         // kept above other windows
     bool skip_taskbar = false;  // kept out of task bars and window lists
     const char* window_class = "Os2Window";  // WM_CLASS class part
+    bool fixed_size = true;     // the user cannot resize it
   };
 
   // Creates the window, not yet shown. Events for it queue from now on.
@@ -88,6 +89,18 @@ class DrawnWindow {
   void show();
   // Asks the window manager to raise and activate the shown window.
   void activate();
+
+  // For windows placed by their program: puts the window's inside (not the
+  // window manager's border) at (x, y) of the screen with the given size,
+  // and keeps the place when the window manager decorates it (static
+  // gravity).
+  void place(int x, int y, int width, int height);
+  // Maps a placed window; an iconic one starts minimised (and is not
+  // activated).
+  void show_placed(bool iconic);
+  // Unmaps a shown window.
+  void hide();
+  bool shown() const { return m_shown; }
 
   // Waits for the next event for this window. Returns nullopt when wake()
   // was called since the last nullopt, or once the connection is gone
@@ -112,7 +125,7 @@ class DrawnWindow {
 
  private:
   void set_properties(const Options& options);
-  void set_size_hints(int x, int y);
+  void set_size_hints(int x, int y, bool placed = false);
   void request_map();
 
   Connection& m_connection;
@@ -120,6 +133,7 @@ class DrawnWindow {
   int m_width;
   int m_height;
   bool m_shown = false;
+  bool m_fixed_size = true;
   bool m_mapped = false;
   std::chrono::steady_clock::time_point m_map_requested;
   cairo_surface_t* m_surface = nullptr;
