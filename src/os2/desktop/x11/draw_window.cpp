@@ -281,6 +281,12 @@ void DrawnWindow::place(int x, int y, int width, int height) {
   xcb_flush(m_connection.xcb());
 }
 
+void DrawnWindow::note_size(int width, int height) {
+  m_width = std::max(width, 1);
+  m_height = std::max(height, 1);
+  if (m_surface != nullptr) cairo_xcb_surface_set_size(m_surface, m_width, m_height);
+}
+
 void DrawnWindow::show_placed(bool iconic) {
   m_shown = true;
   if (!iconic) {

@@ -98,6 +98,8 @@ class DrawnWindow {
   // Maps a placed window; an iconic one starts minimised (and is not
   // activated).
   void show_placed(bool iconic);
+  // The size the window manager gave the window (no request is made).
+  void note_size(int width, int height);
   // Unmaps a shown window.
   void hide();
   bool shown() const { return m_shown; }
