@@ -68,6 +68,13 @@ class DrawnWindow {
     bool above = false;         // kept above other windows
     bool skip_taskbar = false;  // kept out of task bars and window lists
     const char* window_class = "Os2Window";  // WM_CLASS class part
+    // A pop-up (a menu): override-redirect, so the window manager leaves it
+    // alone; placed with show_at() and never activated.
+    bool popup = false;
+    // Queue this window's events on that window instead (the cascading
+    // pop-ups of one menu are served by one thread from one queue). That
+    // window must outlive this one.
+    DrawnWindow* events_to = nullptr;
   };
 
   // Creates the window, not yet shown. Events for it queue from now on.
@@ -88,6 +95,8 @@ class DrawnWindow {
   void show();
   // Asks the window manager to raise and activate the shown window.
   void activate();
+  // A pop-up: maps it with its top left corner at (x, y) on the screen.
+  void show_at(int x, int y);
 
   // Waits for the next event for this window. Returns nullopt when wake()
   // was called since the last nullopt, or once the connection is gone
@@ -119,6 +128,8 @@ class DrawnWindow {
   xcb_window_t m_window = XCB_NONE;
   int m_width;
   int m_height;
+  bool m_popup = false;
+  DrawnWindow* m_events_to = nullptr;
   bool m_shown = false;
   bool m_mapped = false;
   std::chrono::steady_clock::time_point m_map_requested;
