@@ -159,6 +159,8 @@ DrawnWindow::DrawnWindow(Connection& connection, const Options& options)
     : m_connection(connection),
       m_width(std::max(options.width, 1)),
       m_height(std::max(options.height, 1)),
+      m_popup(options.popup),
+      m_events_to(options.events_to),
       m_fixed_size(options.fixed_size) {
   xcb_connection_t* xcb = connection.xcb();
   xcb_screen_t* screen = connection.screen();
@@ -172,9 +174,10 @@ DrawnWindow::DrawnWindow(Connection& connection, const Options& options)
   values.background_pixel = pixel_of(root_visual(screen), palette().background);
   values.bit_gravity = XCB_GRAVITY_NORTH_WEST;
   values.event_mask = kEventMask;
+  values.override_redirect = options.popup ? 1 : 0;
   xcb_create_window_aux(xcb, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, static_cast<std::uint16_t>(m_width),
                         static_cast<std::uint16_t>(m_height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                        XCB_CW_BACK_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, &values);
+                        XCB_CW_BACK_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, &values);
   set_properties(options);
   m_keysyms = xcb_key_symbols_alloc(xcb);
 }
@@ -224,7 +227,9 @@ void DrawnWindow::set_properties(const Options& options) {
   }
   xcb_ewmh_set_wm_pid(&ewmh, m_window, static_cast<std::uint32_t>(getpid()));
 
-  xcb_atom_t type = options.kind == Kind::dialog ? ewmh._NET_WM_WINDOW_TYPE_DIALOG : ewmh._NET_WM_WINDOW_TYPE_NORMAL;
+  xcb_atom_t type = options.popup                ? ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU
+                    : options.kind == Kind::dialog ? ewmh._NET_WM_WINDOW_TYPE_DIALOG
+                                                   : ewmh._NET_WM_WINDOW_TYPE_NORMAL;
   xcb_ewmh_set_wm_window_type(&ewmh, m_window, 1, &type);
   std::vector<xcb_atom_t> states;
   if (options.modal) states.push_back(ewmh._NET_WM_STATE_MODAL);
@@ -351,6 +356,17 @@ void DrawnWindow::show() {
   request_map();
 }
 
+void DrawnWindow::show_at(int x, int y) {
+  const std::int32_t geometry[] = {x, y, m_width, m_height};
+  xcb_configure_window(m_connection.xcb(), m_window,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       geometry);
+  m_shown = true;
+  m_mapped = true;  // no window manager to wait for
+  xcb_map_window(m_connection.xcb(), m_window);
+  xcb_flush(m_connection.xcb());
+}
+
 void DrawnWindow::request_map() {
   m_map_requested = std::chrono::steady_clock::now();
   xcb_map_window(m_connection.xcb(), m_window);
@@ -386,7 +402,7 @@ std::optional<Event> DrawnWindow::next_event() {
   Event event = m_queue.front();
   m_queue.pop_front();
   lock.unlock();
-  if (event.type() == XCB_MAP_NOTIFY && !m_mapped) {
+  if (event.type() == XCB_MAP_NOTIFY && !m_mapped && event.as<xcb_map_notify_event_t>().window == m_window) {
     // The window manager acts on activation only for windows it manages:
     // ask again once it has mapped the window.
     m_mapped = true;
@@ -408,6 +424,10 @@ void DrawnWindow::wake() {
 }
 
 void DrawnWindow::deliver(const xcb_generic_event_t* event) {
+  if (m_events_to != nullptr) {
+    m_events_to->deliver(event);
+    return;
+  }
   {
     std::lock_guard lock(m_mutex);
     Event copy;

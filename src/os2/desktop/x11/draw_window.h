@@ -69,6 +69,13 @@ class DrawnWindow {
     bool skip_taskbar = false;  // kept out of task bars and window lists
     const char* window_class = "Os2Window";  // WM_CLASS class part
     bool fixed_size = true;     // the user cannot resize it
+    // A pop-up (a menu): override-redirect, so the window manager leaves it
+    // alone; placed with show_at() and never activated.
+    bool popup = false;
+    // Queue this window's events on that window instead (the cascading
+    // pop-ups of one menu are served by one thread from one queue). That
+    // window must outlive this one.
+    DrawnWindow* events_to = nullptr;
   };
 
   // Creates the window, not yet shown. Events for it queue from now on.
@@ -89,6 +96,8 @@ class DrawnWindow {
   void show();
   // Asks the window manager to raise and activate the shown window.
   void activate();
+  // A pop-up: maps it with its top left corner at (x, y) on the screen.
+  void show_at(int x, int y);
 
   // For windows placed by their program: puts the window's inside (not the
   // window manager's border) at (x, y) of the screen with the given size,
@@ -134,6 +143,8 @@ class DrawnWindow {
   xcb_window_t m_window = XCB_NONE;
   int m_width;
   int m_height;
+  bool m_popup = false;
+  DrawnWindow* m_events_to = nullptr;
   bool m_shown = false;
   bool m_fixed_size = true;
   bool m_mapped = false;
