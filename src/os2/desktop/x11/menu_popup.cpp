@@ -323,7 +323,7 @@ class MenuSession {
           break;
         }
         m_released_armed = true;
-        if (where->item) pointed_at(where->level, *where->item, true);
+        if (where->item) pointed_at(where->level, *where->item);
         break;
       }
       case XCB_BUTTON_RELEASE: {
@@ -333,8 +333,8 @@ class MenuSession {
         if (!where || !where->item) break;
         const MenuPictureItem& item = m_levels[where->level]->picture.items[*where->item];
         if (!menu::selectable(item)) break;
-        if (item.submenu != NULLHANDLE) {
-          pointed_at(where->level, *where->item, true);
+        if (menu::has_submenu(item)) {
+          pointed_at(where->level, *where->item);
         } else {
           choose(where->level, *where->item);
         }
@@ -378,11 +378,11 @@ class MenuSession {
   }
 
   // A press on a row: highlights it, opening its cascade.
-  void pointed_at(std::size_t level_index, std::size_t item, bool open) {
+  void pointed_at(std::size_t level_index, std::size_t item) {
     Level& level = *m_levels[level_index];
     const MenuPictureItem& entry = level.picture.items[item];
     if (!menu::selectable(entry)) return;
-    if (open && entry.submenu != NULLHANDLE) {
+    if (menu::has_submenu(entry)) {
       if (level_index + 1 < m_levels.size() && level.selected == item) return;  // already open
       open_child(level_index, item, false);
       return;
@@ -408,7 +408,7 @@ class MenuSession {
       case kKeypadEnd: target = menu::next_selectable(items, std::nullopt, -1); break;
       case draw::keysym::kRight:
       case kKeypadRight:
-        if (top.selected && items[*top.selected].submenu != NULLHANDLE) open_child(top_index, *top.selected, true);
+        if (top.selected && menu::has_submenu(items[*top.selected])) open_child(top_index, *top.selected, true);
         return;
       case draw::keysym::kLeft:
       case kKeypadLeft:
@@ -442,7 +442,7 @@ class MenuSession {
   void activate(std::size_t level_index, std::size_t item) {
     const MenuPictureItem& entry = m_levels[level_index]->picture.items[item];
     if (!menu::selectable(entry)) return;
-    if (entry.submenu != NULLHANDLE) {
+    if (menu::has_submenu(entry)) {
       open_child(level_index, item, true);
     } else {
       choose(level_index, item);
@@ -452,7 +452,7 @@ class MenuSession {
   void choose(std::size_t level_index, std::size_t item) {
     const Level& level = *m_levels[level_index];
     const MenuPictureItem& entry = level.picture.items[item];
-    if (!menu::selectable(entry) || entry.submenu != NULLHANDLE) return;
+    if (!menu::selectable(entry) || menu::has_submenu(entry)) return;
     m_choice = MenuChoice{level.picture.menu, entry.id};
     m_done = true;
   }
