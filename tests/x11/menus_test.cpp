@@ -503,9 +503,9 @@ TEST_F(MenuTest, ReleaseOfTheOpeningPressDoesNotChoose) {
   ASSERT_NE(wait_for_menus().window, XCB_NONE);
   m_injector->button_release(1);
   m_injector->sync();
-  press_keys({keycode::kDown, keycode::kReturn});  // still open: the first Down selects Open
+  press_keys({keycode::kDown, keycode::kDown, keycode::kReturn});  // still open, nothing selected yet
   const std::optional<MenuChoice> got = choice();
-  EXPECT_TRUE(same(got, Expected{{kMenu, 101}})) << describe(got);
+  EXPECT_TRUE(same(got, Expected{{kMenu, 102}})) << describe(got);
   xcb_destroy_window(own, button);
   m_connection->flush();
 }
