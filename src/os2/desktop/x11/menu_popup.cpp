@@ -53,8 +53,13 @@ class MenuRun {
   // The window that cancel() wakes from now on; false when already cancelled.
   bool attach(draw::DrawnWindow* window) {
     std::lock_guard lock(m_mutex);
+    if (m_cancelled) return false;
     m_window = window;
-    return !m_cancelled;
+    return true;
+  }
+  void detach() {
+    std::lock_guard lock(m_mutex);
+    m_window = nullptr;
   }
 
  private:
@@ -135,7 +140,6 @@ class MenuSession {
         break;
       }
     }
-    std::optional<MenuChoice> choice;
     while (!m_done) {
       const std::optional<draw::Event> event = root.window->next_event();
       if (!event) {
@@ -144,8 +148,8 @@ class MenuSession {
       }
       handle(*event);
     }
-    m_run.attach(nullptr);
-    choice = m_choice;
+    m_run.detach();  // before the window goes
+    const std::optional<MenuChoice> choice = m_choice;
     close();
     return choice;
   }
