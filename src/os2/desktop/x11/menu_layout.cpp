@@ -81,7 +81,7 @@ void draw_text_item(cairo_t* cr, const MenuPictureItem& item, const Label& label
   if (selected) draw::fill_rect(cr, row, colours.selection);
   draw::set_colour(cr, selected ? colours.selection_text : disabled ? colours.grayed_text : colours.text);
   if ((item.attribute & MIA_CHECKED) != 0) draw_check(cr, row);
-  if (item.submenu != NULLHANDLE || (item.style & MIS_SUBMENU) != 0) draw_arrow(cr, row);
+  if (has_submenu(item)) draw_arrow(cr, row);
   const draw::LineMetrics metrics = draw::line_metrics(cr);
   const double baseline = std::round(row.y + (row.height + metrics.ascent - metrics.descent) / 2);
   const double x = row.x + kGutter;
@@ -145,6 +145,10 @@ bool is_separator(const MenuPictureItem& item) {
   return (item.style & (MIS_SEPARATOR | MIS_BREAKSEPARATOR)) != 0 && (item.style & MIS_OWNERDRAW) == 0;
 }
 
+bool has_submenu(const MenuPictureItem& item) {
+  return item.submenu != NULLHANDLE || (item.style & MIS_SUBMENU) != 0;
+}
+
 bool selectable(const MenuPictureItem& item) {
   return !is_separator(item) && (item.style & MIS_STATIC) == 0 && (item.attribute & MIA_DISABLED) == 0;
 }
@@ -193,7 +197,7 @@ Layout layout_menu(cairo_t* cr, const MenuPicture& menu) {
       widest_drawn = std::max(widest_drawn, static_cast<double>(item.width));
       continue;
     }
-    has_submenu = has_submenu || item.submenu != NULLHANDLE || (item.style & MIS_SUBMENU) != 0;
+    has_submenu = has_submenu || menu::has_submenu(item);
     widest_text = std::max(widest_text, draw::text_width(cr, label.text));
     if (!label.accelerator.empty()) {
       widest_accelerator = std::max(widest_accelerator, draw::text_width(cr, label.accelerator));

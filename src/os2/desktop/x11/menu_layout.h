@@ -36,6 +36,8 @@ char32_t keysym_char(std::uint32_t keysym);
 // Separators, disabled and static items cannot be highlighted or chosen.
 bool selectable(const MenuPictureItem& item);
 bool is_separator(const MenuPictureItem& item);
+// Items that open a cascade rather than being chosen.
+bool has_submenu(const MenuPictureItem& item);
 
 // The next selectable item from `from` in steps of +1 or -1, wrapping
 // around; from = nullopt starts before the first (or after the last).

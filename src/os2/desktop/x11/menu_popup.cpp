@@ -53,8 +53,13 @@ class MenuRun {
   // The window that cancel() wakes from now on; false when already cancelled.
   bool attach(draw::DrawnWindow* window) {
     std::lock_guard lock(m_mutex);
+    if (m_cancelled) return false;
     m_window = window;
-    return !m_cancelled;
+    return true;
+  }
+  void detach() {
+    std::lock_guard lock(m_mutex);
+    m_window = nullptr;
   }
 
  private:
@@ -135,7 +140,6 @@ class MenuSession {
         break;
       }
     }
-    std::optional<MenuChoice> choice;
     while (!m_done) {
       const std::optional<draw::Event> event = root.window->next_event();
       if (!event) {
@@ -144,8 +148,8 @@ class MenuSession {
       }
       handle(*event);
     }
-    m_run.attach(nullptr);
-    choice = m_choice;
+    m_run.detach();  // before the window goes
+    const std::optional<MenuChoice> choice = m_choice;
     close();
     return choice;
   }
@@ -323,7 +327,7 @@ class MenuSession {
           break;
         }
         m_released_armed = true;
-        if (where->item) pointed_at(where->level, *where->item, true);
+        if (where->item) pointed_at(where->level, *where->item);
         break;
       }
       case XCB_BUTTON_RELEASE: {
@@ -333,8 +337,8 @@ class MenuSession {
         if (!where || !where->item) break;
         const MenuPictureItem& item = m_levels[where->level]->picture.items[*where->item];
         if (!menu::selectable(item)) break;
-        if (item.submenu != NULLHANDLE) {
-          pointed_at(where->level, *where->item, true);
+        if (menu::has_submenu(item)) {
+          pointed_at(where->level, *where->item);
         } else {
           choose(where->level, *where->item);
         }
@@ -378,11 +382,11 @@ class MenuSession {
   }
 
   // A press on a row: highlights it, opening its cascade.
-  void pointed_at(std::size_t level_index, std::size_t item, bool open) {
+  void pointed_at(std::size_t level_index, std::size_t item) {
     Level& level = *m_levels[level_index];
     const MenuPictureItem& entry = level.picture.items[item];
     if (!menu::selectable(entry)) return;
-    if (open && entry.submenu != NULLHANDLE) {
+    if (menu::has_submenu(entry)) {
       if (level_index + 1 < m_levels.size() && level.selected == item) return;  // already open
       open_child(level_index, item, false);
       return;
@@ -408,7 +412,7 @@ class MenuSession {
       case kKeypadEnd: target = menu::next_selectable(items, std::nullopt, -1); break;
       case draw::keysym::kRight:
       case kKeypadRight:
-        if (top.selected && items[*top.selected].submenu != NULLHANDLE) open_child(top_index, *top.selected, true);
+        if (top.selected && menu::has_submenu(items[*top.selected])) open_child(top_index, *top.selected, true);
         return;
       case draw::keysym::kLeft:
       case kKeypadLeft:
@@ -442,7 +446,7 @@ class MenuSession {
   void activate(std::size_t level_index, std::size_t item) {
     const MenuPictureItem& entry = m_levels[level_index]->picture.items[item];
     if (!menu::selectable(entry)) return;
-    if (entry.submenu != NULLHANDLE) {
+    if (menu::has_submenu(entry)) {
       open_child(level_index, item, true);
     } else {
       choose(level_index, item);
@@ -452,7 +456,7 @@ class MenuSession {
   void choose(std::size_t level_index, std::size_t item) {
     const Level& level = *m_levels[level_index];
     const MenuPictureItem& entry = level.picture.items[item];
-    if (!menu::selectable(entry) || entry.submenu != NULLHANDLE) return;
+    if (!menu::selectable(entry) || menu::has_submenu(entry)) return;
     m_choice = MenuChoice{level.picture.menu, entry.id};
     m_done = true;
   }
