@@ -4,7 +4,6 @@
 // and show_menu_async with the window system's side played by this file.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -268,13 +267,18 @@ class MenuTest : public x11_test::X11Test {
                              attributes->map_state == XCB_MAP_STATE_VIEWABLE;
       std::free(attributes);
       if (!candidate) continue;
-      xcb_icccm_get_wm_class_reply_t wm_class;
-      if (xcb_icccm_get_wm_class_reply(m_peer, xcb_icccm_get_wm_class(m_peer, children[i]), &wm_class, nullptr) ==
-          0) {
-        continue;
+      // WM_CLASS read as it stands: xcb-icccm's reader runs past a value
+      // without its final NUL, as other clients' windows may have.
+      auto* wm_class = xcb_get_property_reply(
+          m_peer, xcb_get_property(m_peer, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+      if (wm_class != nullptr) {
+        const std::string value(static_cast<const char*>(xcb_get_property_value(wm_class)),
+                                static_cast<std::size_t>(xcb_get_property_value_length(wm_class)));
+        if (value.size() >= 6 && value.compare(value.size() - 6, 6, std::string("\0Menu\0", 6)) == 0) {
+          found.push_back(children[i]);
+        }
       }
-      if (std::string(wm_class.class_name) == "Menu") found.push_back(children[i]);
-      xcb_icccm_get_wm_class_reply_wipe(&wm_class);
+      std::free(wm_class);
     }
     std::free(tree);
     return found;
