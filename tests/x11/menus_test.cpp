@@ -225,6 +225,31 @@ TEST(MenuLayout, RowsStackInsideTheBorderAndOwnerDrawnKeepItsHeight) {
   EXPECT_EQ(layout.hit(-1, 5), std::nullopt);
 }
 
+TEST(MenuLayout, OwnerDrawnItemsWidenTheMenuToWhatWasDrawnWithinBounds) {
+  cairo_t* cr = draw::measuring_context();
+  MenuPicture picture;
+  picture.exists = true;
+  MenuPictureItem drawn;
+  drawn.style = MIS_OWNERDRAW;
+  drawn.width = 10;
+  drawn.height = 25;
+  PaintOp fill;
+  fill.rect = RECTL{1, 0, 300, 25};  // drawn for a menu 300 wide
+  drawn.drawing.push_back(fill);
+  picture.items.push_back(drawn);
+  EXPECT_GE(menu::layout_menu(cr, picture).width, 300);
+
+  picture.items[0].width = 2000000000;  // wild sizes still make a window X can take
+  picture.items[0].height = 2000000000;
+  picture.items[0].drawing[0].rect.xRight = 2100000000;
+  picture.items.push_back(picture.items[0]);
+  const menu::Layout wild = menu::layout_menu(cr, picture);
+  EXPECT_LE(wild.width, 32767);
+  EXPECT_LE(wild.height, 32767);
+  EXPECT_GT(wild.height, 0);
+  cairo_destroy(cr);
+}
+
 // ---------------------------------------------------------------- on a display
 
 class MenuTest : public x11_test::X11Test {
