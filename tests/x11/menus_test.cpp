@@ -602,6 +602,24 @@ TEST_F(MenuTest, ScreenShowsCheckMarkOwnerDrawnFillAndHighlight) {
   EXPECT_FALSE(choice().has_value());
 }
 
+TEST_F(MenuTest, AMenuThatIsItsOwnSubmenuOpensABoundedCascade) {
+  MenuPicture looped;
+  looped.exists = true;
+  looped.menu = kSubmenu;
+  MenuPictureItem again = text_item(301, "~Again");
+  again.style |= MIS_SUBMENU;
+  again.submenu = kSubmenu;
+  looped.items.push_back(again);
+  m_shown = std::async(std::launch::async, [&] {
+    return run_menu_popup(*m_connection, looped, 100, 100, 301, [&](HWND) { return looped; });
+  });
+  ASSERT_NE(wait_for_menus().window, XCB_NONE);
+  press_keys(std::vector<uint8_t>(20, kRight));
+  ASSERT_NE(wait_for_menus(16).window, XCB_NONE);
+  press_keys(std::vector<uint8_t>(16, keycode::kEscape));
+  EXPECT_FALSE(choice().has_value());
+}
+
 TEST_F(MenuTest, MenuIsDismissedWhenTheDisplayGoesAway) {
   show();
   ASSERT_NE(wait_for_menus().window, XCB_NONE);

@@ -31,6 +31,10 @@ constexpr int kGrabAttempts = 100;
 // must not choose what happens to lie under it.
 constexpr int kDragDistance = 3;
 
+// Cascades open at most this deep (a menu that is its own submenu would
+// otherwise open window after window).
+constexpr std::size_t kMaxLevels = 16;
+
 // extra keysyms menus use beside draw::keysym's.
 constexpr xcb_keysym_t kKeypadLeft = 0xff96;
 constexpr xcb_keysym_t kKeypadRight = 0xff98;
@@ -196,6 +200,7 @@ class MenuSession {
     if (entry.submenu == NULLHANDLE || !menu::selectable(entry)) return;
     parent.selected = item;
     paint(parent);
+    if (m_levels.size() >= kMaxLevels) return;
     MenuPicture picture = m_read_submenu(entry.submenu);
     if (!picture.exists || picture.items.empty()) return;
     if (picture.menu == NULLHANDLE) picture.menu = entry.submenu;
