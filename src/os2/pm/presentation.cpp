@@ -83,6 +83,7 @@ MenuPicture menu_picture(HWND menu) {
   WindowSystem& system = WindowSystem::instance();
   MenuPicture picture;
   ULONG menu_id = 0;
+  LONG menu_cx = 0;
   LONG menu_cy = 0;
   {
     std::lock_guard lock(system.mutex);
@@ -92,17 +93,18 @@ MenuPicture menu_picture(HWND menu) {
     picture.menu = menu;
     picture.owner = window->owner;
     menu_id = window->id;
+    menu_cx = window->cx;
     menu_cy = window->cy;
     for (const MenuItem& item : window->menu->items) {
       picture.items.push_back({item.id, item.style, item.attribute, item.text, item.submenu, item.width, item.height, {}});
     }
   }
   // Owner-drawn items: the owner draws each into the menu window, stacked
-  // top down as the menu lays them out; what it drew is taken back in the
-  // item's own coordinates.
+  // top down as the menu lays them out, as wide as the menu; what it drew is
+  // taken back in the item's own coordinates.
   LONG top = menu_cy;
   for (MenuPictureItem& item : picture.items) {
-    const RECTL rect{0, top - item.height, item.width, top};
+    const RECTL rect{0, top - item.height, menu_cx, top};
     top -= item.height;
     if ((item.style & MIS_OWNERDRAW) == 0 || picture.owner == NULLHANDLE) continue;
     {
