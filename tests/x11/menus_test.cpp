@@ -503,6 +503,27 @@ TEST_F(MenuTest, ClicksChooseOrDismiss) {
   EXPECT_TRUE(same(got, Expected{{kSubmenu, 202}})) << describe(got);
 }
 
+TEST_F(MenuTest, PointerOverASubmenuRowOpensItsCascadeAndOtherRowsCloseIt) {
+  const menu::Layout layout = layout_of(sample_menu());
+  const auto move_to = [&](const Shown& shown, const draw::Rect& row) {
+    m_injector->move(shown.x + static_cast<int>(row.x + row.width / 2), shown.y + static_cast<int>(row.y + row.height / 2));
+    m_injector->sync();
+  };
+  show();
+  const Shown shown = wait_for_menus();
+  ASSERT_NE(shown.window, XCB_NONE);
+  move_to(shown, layout.items[4]);
+  ASSERT_NE(wait_for_menus(2).window, XCB_NONE);
+  move_to(shown, layout.items[0]);  // another row of the parent
+  ASSERT_NE(wait_for_menus(1).window, XCB_NONE);
+  move_to(shown, layout.items[4]);
+  const Shown cascade = wait_for_menus(2);
+  ASSERT_NE(cascade.window, XCB_NONE);
+  click_row(cascade, layout_of(sample_submenu()).items[0]);
+  const std::optional<MenuChoice> got = choice();
+  EXPECT_TRUE(same(got, Expected{{kSubmenu, 201}})) << describe(got);
+}
+
 TEST_F(MenuTest, ReleaseOfTheOpeningPressDoesNotChoose) {
   const menu::Layout layout = layout_of(sample_menu());
   const draw::Rect& open = layout.items[0];

@@ -370,8 +370,8 @@ class MenuSession {
     }
   }
 
-  // The pointer over a row (or a level's empty edge): highlights it and
-  // closes cascades of other rows.
+  // The pointer over a row (or a level's empty edge): highlights it, opens
+  // its cascade, and closes cascades of other rows.
   void moved_over(std::size_t level_index, std::optional<std::size_t> item) {
     Level& level = *m_levels[level_index];
     if (level_index + 1 < m_levels.size()) {
@@ -380,10 +380,13 @@ class MenuSession {
     }
     const std::optional<std::size_t> shown =
         item && menu::selectable(level.picture.items[*item]) ? item : std::nullopt;
-    if (shown != level.selected) {
-      level.selected = shown;
-      paint(level);
+    if (shown == level.selected) return;  // also a row whose cascade could not be read
+    if (shown && menu::has_submenu(level.picture.items[*shown])) {
+      open_child(level_index, *shown, false);
+      return;
     }
+    level.selected = shown;
+    paint(level);
   }
 
   // A press on a row: highlights it, opening its cascade.
