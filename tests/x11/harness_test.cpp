@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "fixture_window.h"
 #include "png_capture.h"
@@ -181,6 +182,38 @@ TEST_F(Harness, ButtonsArriveAtTheGivenPosition) {
   }
   EXPECT_EQ(buttons, (std::vector<std::string>{"button-press 3 200,150 main", "button-release 3 200,150 main",
                                                "button-press 1 10,5 child", "button-release 1 10,5 child"}));
+}
+
+TEST_F(Harness, SyncWaitsForAClickTheWindowManagerHoldsBack) {
+  // openbox takes a click on a client window through a synchronous grab: the
+  // server holds the pointer's events back until openbox replays the press,
+  // while keys go on. A stopped openbox holds them until it runs again, so a
+  // key injected after sync() must still arrive after the click.
+  WindowSpec spec;
+  spec.title = "Held";
+  spec.position = std::make_pair(100, 100);
+  FixtureWindow window(spec, record("held"));
+  ASSERT_TRUE(wait_for([&] { return active_window() == window.id(); }));
+  auto where = geometry(window.id());
+  ASSERT_TRUE(where);
+  XTestInjector injector;
+  const pid_t manager = session().window_manager_pid();
+  ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+  std::thread resume([manager] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(manager, SIGCONT);
+  });
+  injector.run(parse_script("move:" + std::to_string(where->x + 50) + "," + std::to_string(where->y + 50) + " button:1"));
+  injector.tap(keycode::kA);
+  injector.sync();
+  resume.join();
+  ASSERT_TRUE(window.wait_for_record([](const Record& r) { return r.event == "key-release"; })) << window.record_text();
+  ASSERT_TRUE(window.wait_for_record([](const Record& r) { return r.event == "button-release"; })) << window.record_text();
+  std::vector<std::string> input;
+  for (const Record& r : window.records()) {
+    if (r.event.rfind("button-", 0) == 0 || r.event.rfind("key-", 0) == 0) input.push_back(r.event);
+  }
+  EXPECT_EQ(input, (std::vector<std::string>{"button-press", "button-release", "key-press", "key-release"}));
 }
 
 TEST_F(Harness, ScreenshotShowsTheWindowAndIsAPng) {

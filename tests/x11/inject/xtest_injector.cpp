@@ -6,6 +6,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +31,11 @@ int number(const std::string& text, const std::string& word) {
 uint8_t byte(int value, const std::string& word) {
   if (value > 255) throw std::invalid_argument("bad input step: " + word);
   return static_cast<uint8_t>(value);
+}
+
+// A button's bit in the pointer's state (buttons 1 to 5 have one).
+uint16_t button_bit(uint8_t button) {
+  return button >= 1 && button <= 5 ? static_cast<uint16_t>(XCB_BUTTON_MASK_1 << (button - 1)) : 0;
 }
 
 }  // namespace
@@ -116,9 +122,20 @@ void XTestInjector::fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {
 
 void XTestInjector::press(uint8_t keycode) { fake(XCB_KEY_PRESS, keycode); }
 void XTestInjector::release(uint8_t keycode) { fake(XCB_KEY_RELEASE, keycode); }
-void XTestInjector::button_press(uint8_t button) { fake(XCB_BUTTON_PRESS, button); }
-void XTestInjector::button_release(uint8_t button) { fake(XCB_BUTTON_RELEASE, button); }
-void XTestInjector::move(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(x), static_cast<int16_t>(y)); }
+void XTestInjector::button_press(uint8_t button) {
+  fake(XCB_BUTTON_PRESS, button);
+  m_buttons_used |= button_bit(button);
+  m_buttons_down |= button_bit(button);
+}
+void XTestInjector::button_release(uint8_t button) {
+  fake(XCB_BUTTON_RELEASE, button);
+  m_buttons_used |= button_bit(button);
+  m_buttons_down &= static_cast<uint16_t>(~button_bit(button));
+}
+void XTestInjector::move(int x, int y) {
+  fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(x), static_cast<int16_t>(y));
+  m_moved_to = std::make_pair(x, y);
+}
 
 void XTestInjector::clear_locks() {
   if (!m_xkb) {
@@ -137,6 +154,29 @@ void XTestInjector::flush() { xcb_flush(m_connection); }
 
 void XTestInjector::sync() {
   free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+  if (m_buttons_used == 0 && !m_moved_to) return;
+  // Held back events are handled as soon as the grab lets them go, so the
+  // pointer's state tells when they have been delivered.
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+  std::optional<std::pair<int, int>> position;
+  if (m_moved_to) {  // the server keeps the pointer on the screen
+    position = std::make_pair(std::clamp(m_moved_to->first, 0, screen->width_in_pixels - 1),
+                              std::clamp(m_moved_to->second, 0, screen->height_in_pixels - 1));
+  }
+  m_moved_to.reset();
+  const auto settled = [&] {
+    xcb_query_pointer_reply_t* pointer =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (pointer == nullptr) return true;  // the display is gone: nothing to wait for
+    const bool done = (pointer->mask & m_buttons_used) == m_buttons_down &&
+                      (!position || (pointer->root_x == position->first && pointer->root_y == position->second));
+    free(pointer);
+    return done;
+  };
+  const auto end = std::chrono::steady_clock::now() + kSettleLimit;
+  while (!settled() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void XTestInjector::run(const std::vector<InjectStep>& steps) {

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace x11_test {
@@ -76,9 +78,15 @@ class XTestInjector {
   void clear_locks();
   // Sends what is queued.
   void flush();
-  // Sends what is queued and waits until the server has handled it (one
-  // round trip): after sync() every injected event has been delivered.
+  // Sends what is queued and waits until the server has handled it: after
+  // sync() every injected event has been delivered, so events injected later
+  // reach their clients after these. A window manager's click-to-focus grab
+  // is synchronous: the server holds the pointer's events back until the
+  // window manager replays the press (keys still flow), so sync() also waits
+  // until the server's pointer shows the buttons and the position injected
+  // (for at most kSettleLimit).
   void sync();
+  static constexpr std::chrono::seconds kSettleLimit{10};
   // Runs the steps in order; a sleep syncs first, so the time between the
   // events is what the script says.
   void run(const std::vector<InjectStep>& steps);
@@ -92,6 +100,12 @@ class XTestInjector {
   xcb_connection_t* m_connection = nullptr;
   xcb_window_t m_root = 0;
   bool m_xkb = false;
+  // Pointer state as injected: buttons this injector pressed or released
+  // (XCB_BUTTON_MASK_* bits), those it holds down, and where it last moved
+  // the pointer since the previous sync().
+  uint16_t m_buttons_used = 0;
+  uint16_t m_buttons_down = 0;
+  std::optional<std::pair<int, int>> m_moved_to;
 };
 
 }  // namespace x11_test
