@@ -532,6 +532,13 @@ TEST_F(DialogsTest, BoxOnTheReaderThreadIsAnsweredWithoutWaiting) {
   xcb_create_window(own, 0, target, m_connection->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     XCB_COPY_FROM_PARENT, 0, nullptr);
   m_connection->flush();
+  // The server may handle the peer's request before the code's: the message
+  // is sent once the peer sees the window, or it would go nowhere.
+  ASSERT_TRUE(wait_for([&] {
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(m_peer, xcb_get_geometry(m_peer, target), nullptr);
+    free(geometry);
+    return geometry != nullptr;
+  }));
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
