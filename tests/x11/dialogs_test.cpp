@@ -205,7 +205,10 @@ class DialogsTest : public x11_test::X11Test {
       m_reader_answer = show_message_box(*m_connection, MessageBoxRequest{"Reader", "On the reader thread", 1, MB_YESNO});
       return true;
     });
-    m_connection->on_connection_lost([this] { draw::wake_drawn_windows(*m_connection); });
+    // The reader ends without being joined when the server goes away: the
+    // handler keeps the connection's address, not the fixture's member,
+    // which TearDown resets.
+    m_connection->on_connection_lost([connection = m_connection.get()] { draw::wake_drawn_windows(*connection); });
     m_connection->start();
     m_injector = std::make_unique<x11_test::XTestInjector>(display());
     m_peer = xcb_connect(display().c_str(), nullptr);
@@ -291,6 +294,20 @@ class DialogsTest : public x11_test::X11Test {
     });
     EXPECT_TRUE(ready) << "no focused window titled " << title << "; " << describe_desktop();
     return ready ? window : XCB_NONE;
+  }
+
+  // Waits until the box shows its default button: its thread has then handled
+  // the window's mapping, and the activation it asks for on mapping has
+  // reached the window manager, so it cannot take the focus back later.
+  bool wait_until_painted(xcb_window_t window, const std::string& text, ULONG style) {
+    const BoxLayout layout = layout_of(draw::valid_utf8(text), style);
+    const draw::Rect& button = layout.buttons[box_choices(style).default_button];
+    const int x = static_cast<int>(button.x + 1);  // the default button's inner border
+    const int y = static_cast<int>(button.y + button.height / 2);
+    return wait_for([&] {
+      const uint32_t pixel = x11_test::capture(m_peer, window).at(x, y);
+      return (pixel & 0xFF) > 0x90 && ((pixel >> 16) & 0xFF) < 0x60;  // the default border's blue
+    });
   }
 
   void activate(xcb_window_t window) {
@@ -511,12 +528,16 @@ TEST_F(DialogsTest, ClosedBoxAnswersCancelAndBadStyleIsRefused) {
 }
 
 TEST_F(DialogsTest, SeveralBoxesAtOnceEachGetTheirAnswer) {
-  ShownBox& first = show("First", "The first of two boxes.", MB_OKCANCEL);
+  const std::string first_text = "The first of two boxes.";
+  const std::string second_text = "The second of two boxes, on another thread \xFF with a bad byte.";
+  ShownBox& first = show("First", first_text, MB_OKCANCEL);
   const xcb_window_t first_window = wait_for_focused("First");
-  ShownBox& second = show("Second", "The second of two boxes, on another thread \xFF with a bad byte.", MB_YESNO);
-  const xcb_window_t second_window = wait_for_focused("Second");
   ASSERT_NE(first_window, XCB_NONE);
+  ASSERT_TRUE(wait_until_painted(first_window, first_text, MB_OKCANCEL));
+  ShownBox& second = show("Second", second_text, MB_YESNO);
+  const xcb_window_t second_window = wait_for_focused("Second");
   ASSERT_NE(second_window, XCB_NONE);
+  ASSERT_TRUE(wait_until_painted(second_window, second_text, MB_YESNO));
   activate(first_window);
   press_keys({keycode::kEscape});
   EXPECT_EQ(answer_of(first), MBID_CANCEL);
