@@ -177,8 +177,9 @@ bool choose_menu_item(HWND menu, USHORT id);
 // takes the new rectangle and sends WM_MOVE / WM_SIZE as for WinSetWindowPos.
 void frame_placed_by_user(HWND frame, LONG x, LONG y, LONG cx, LONG cy);
 // The user minimised (SWP_MINIMIZE), maximised (SWP_MAXIMIZE) or restored (0)
-// the frame.
-void frame_state_by_user(HWND frame, ULONG state);
+// the frame; normal is the frame's rectangle in its normal state (desktop
+// coordinates), which restoring returns to.
+void frame_state_by_user(HWND frame, ULONG state, const RECTL& normal);
 // The user asked to close the frame (the window manager's close).
 void frame_close_by_user(HWND frame);
 // The frame became the desktop's active window (true) or stopped being it.

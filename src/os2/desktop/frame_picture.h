@@ -41,6 +41,7 @@ struct MenuBarItem {
   USHORT attribute = 0;  // MIA_*
   std::string text;      // with '~' before the mnemonic
   HWND submenu = NULLHANDLE;
+  LONG width = 0;  // items sit left to right, each this wide
 };
 
 struct FramePicture {
@@ -50,7 +51,12 @@ struct FramePicture {
   std::string title;
   LONG x = 0, y = 0, cx = 0, cy = 0;  // desktop coordinates of the frame
   ULONG state = 0;                    // SWP_MINIMIZE, SWP_MAXIMIZE or 0
+  SWP normal{};                       // x, y, cx, cy of the normal state while minimised or maximised
   bool visible = false;
+  bool active = false;  // the process's active frame
+  // Counts the program's requests to activate the frame (SWP_ACTIVATE), so
+  // the desktop activates it when the program asks, not when the user did.
+  std::uint64_t activations = 0;
   std::vector<BYTE> icon;  // the frame's icon resource (FCF_ICON), as stored
   // The system menu button (FID_SYSMENU) and its pull-down; rect empty when
   // the frame has none.

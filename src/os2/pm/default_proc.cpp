@@ -24,7 +24,9 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, nullptr));
       return nullptr;
     case WM_SYSCOMMAND:
-      // A frame's client hands system commands to its frame.
+    case WM_CHAR:
+      // A frame's client hands system commands and the keys it leaves to its
+      // frame (which opens its menus from the keyboard).
       if (parent_frame != NULLHANDLE) return WinSendMsg(parent_frame, msg, mp1, mp2);
       return nullptr;
     default:

@@ -8,6 +8,7 @@
 #include <os2/pm.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -209,6 +210,60 @@ MRESULT system_command(HWND frame, USHORT command) {
   }
 }
 
+// Opens a menu of the frame from the keyboard, as a person expects of a
+// frame: Alt+Space the system menu, F10 the first pull-down of the menu bar,
+// Alt with a letter the pull-down of the menu-bar item with that mnemonic.
+// The menu opens below its button or item; the desktop shows it (where it
+// can) and the choice comes back as the item's command.
+bool open_menu_from_key(HWND frame, USHORT flags, USHORT character, USHORT virtual_key) {
+  if ((flags & KC_KEYUP) != 0) return false;
+  const bool alt = (flags & KC_ALT) != 0 && (flags & (KC_CTRL | KC_SHIFT)) == 0;
+  const bool plain = (flags & (KC_ALT | KC_CTRL | KC_SHIFT)) == 0;
+  const bool space = ((flags & KC_VIRTUALKEY) != 0 && virtual_key == VK_SPACE) ||
+                     ((flags & KC_CHAR) != 0 && character == ' ');
+  const bool f10 = (flags & KC_VIRTUALKEY) != 0 && virtual_key == VK_F10;
+  const bool letter = (flags & KC_CHAR) != 0 && character < 0x80 && std::isalnum(character) != 0;
+  if (!(alt && (space || letter)) && !(plain && f10)) return false;
+  WindowSystem& system = WindowSystem::instance();
+  HWND menu = NULLHANDLE;
+  POINTL position{};
+  {
+    std::lock_guard lock(system.mutex);
+    Window* window = system.window(frame);
+    if (window == nullptr) return false;
+    for (HWND child : window->children) {
+      Window* control = system.window(child);
+      if (control == nullptr || !control->menu || control->menu->items.empty()) continue;
+      if (alt && space && control->id == FID_SYSMENU) {
+        menu = control->menu->items.front().submenu;
+        position = POINTL{window->x + control->x, window->y + control->y};
+      } else if (!space && control->id == FID_MENU) {
+        // Items are laid out left to right by their text, as the desktop
+        // draws them; the pull-down opens at its item's left edge.
+        LONG left = control->x;
+        for (const MenuItem& item : control->menu->items) {
+          const size_t tilde = item.text.find('~');
+          const bool matches =
+              f10 || (tilde != std::string::npos && tilde + 1 < item.text.size() &&
+                      std::tolower(static_cast<unsigned char>(item.text[tilde + 1])) == std::tolower(character));
+          if (matches && item.submenu != NULLHANDLE && (item.attribute & MIA_DISABLED) == 0) {
+            menu = item.submenu;
+            position = POINTL{window->x + left, window->y + control->y};
+            break;
+          }
+          left += item.width;
+        }
+      }
+      if (menu != NULLHANDLE) break;
+    }
+    if (menu == NULLHANDLE) return false;
+    system.records.popups.push_back({menu, frame, frame, position.x, position.y, 0, PU_KEYBOARD});
+    if (system.records.popups.size() > kMaxPopupRecords) system.records.popups.pop_front();
+  }
+  os2::desktop::backend().show_menu(menu, position, 0);
+  return true;
+}
+
 HWND client_of(HWND frame) {
   WindowSystem& system = WindowSystem::instance();
   std::lock_guard lock(system.mutex);
@@ -243,12 +298,19 @@ MRESULT frame_window_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return msg == WM_CLOSE ? WinDefWindowProc(hwnd, msg, mp1, mp2) : nullptr;
     case WM_SYSCOMMAND:
       return system_command(hwnd, SHORT1FROMMP(mp1));
+    case WM_CHAR:
+      return MRFROMLONG(open_menu_from_key(hwnd, SHORT1FROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)) ? TRUE
+                                                                                                       : FALSE);
     case WM_TRACKFRAME: {
-      // No pointer to track on the memory desktop: the frame stays put.
-      WindowSystem& system = WindowSystem::instance();
-      std::lock_guard lock(system.mutex);
-      system.records.tracks.push_back({hwnd, SHORT1FROMMP(mp1)});
-      if (system.records.tracks.size() > kMaxPopupRecords) system.records.tracks.pop_front();
+      // The desktop lets the user move or size the frame where it can; the
+      // memory desktop has no pointer to follow, and the frame stays put.
+      {
+        WindowSystem& system = WindowSystem::instance();
+        std::lock_guard lock(system.mutex);
+        system.records.tracks.push_back({hwnd, SHORT1FROMMP(mp1)});
+        if (system.records.tracks.size() > kMaxPopupRecords) system.records.tracks.pop_front();
+      }
+      os2::desktop::backend().track_frame(hwnd, SHORT1FROMMP(mp1));
       return MRFROMLONG(TRUE);
     }
     default:
@@ -275,6 +337,12 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
       if (error != 0) set_last_error(error);
       return NULLHANDLE;
     }
+  }
+  {
+    // The frame is complete: a desktop that shows frames may look at it.
+    WindowSystem& system = WindowSystem::instance();
+    std::lock_guard lock(system.mutex);
+    if (Window* window = system.window(frame)) system.frame_changed(*window);
   }
   if ((flStyle & WS_VISIBLE) != 0) set_window_pos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
   if (phwndClient != nullptr) *phwndClient = client;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "common/last_error.h"
+#include "desktop/backend.h"
 #include "pm/menus.h"
 #include "pm/resources.h"
 #include "pm/window_system.h"
@@ -116,6 +117,7 @@ MRESULT insert_item(HWND hwnd, const MENUITEM* item, PCSZ text) {
     index = position < 0 || static_cast<size_t>(position) > items.size() ? items.size() : static_cast<size_t>(position);
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), entry);
     update_size(*menu);
+    system.frame_changed(*menu);
     owner = menu->owner;
     menu_id = menu->id;
   }
@@ -156,6 +158,7 @@ MRESULT delete_item(HWND hwnd, USHORT id, bool include_submenus) {
     submenu = items[found.index].submenu;
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(found.index));
     update_size(*found.menu);
+    system.frame_changed(*found.menu);
     left = static_cast<LONG>(items.size());
   }
   if (submenu != NULLHANDLE && WinIsWindow(NULLHANDLE, submenu)) WinDestroyWindow(submenu);
@@ -210,6 +213,7 @@ MRESULT menu_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       USHORT value = SHORT2FROMMP(mp2);
       MenuItem& item = found.item();
       item.attribute = static_cast<USHORT>((item.attribute & ~mask) | (value & mask));
+      system.frame_changed(*found.menu);
       return MRFROMLONG(TRUE);
     }
     case MM_SETITEMTEXT: {
@@ -219,6 +223,7 @@ MRESULT menu_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       found.item().text = text != nullptr ? text : "";
       if ((found.item().style & MIS_OWNERDRAW) == 0) measure_plain(found.item());
       update_size(*found.menu);
+      system.frame_changed(*found.menu);
       return MRFROMLONG(TRUE);
     }
     case MM_QUERYITEMTEXT: {
@@ -312,43 +317,60 @@ HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu) {
 
 BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y, LONG idItem, ULONG fs) {
   WindowSystem& system = WindowSystem::instance();
-  std::lock_guard lock(system.mutex);
-  if (system.checked_window(hwndParent) == nullptr || system.checked_window(hwndOwner) == nullptr) return FALSE;
-  Window* menu = system.checked_window(hwndMenu);
-  if (menu == nullptr) return FALSE;
-  if (!menu->menu) {
-    set_last_error(PMERR_INVALID_HWND);
-    return FALSE;
+  POINTL position{x, y};
+  {
+    std::lock_guard lock(system.mutex);
+    Window* parent = system.checked_window(hwndParent);
+    if (parent == nullptr || system.checked_window(hwndOwner) == nullptr) return FALSE;
+    Window* menu = system.checked_window(hwndMenu);
+    if (menu == nullptr) return FALSE;
+    if (!menu->menu) {
+      set_last_error(PMERR_INVALID_HWND);
+      return FALSE;
+    }
+    menu->owner = hwndOwner;
+    system.records.popups.push_back({hwndMenu, hwndParent, hwndOwner, x, y, idItem, fs});
+    if (system.records.popups.size() > kMaxPopupRecords) system.records.popups.pop_front();
+    // The position is the parent's; the desktop wants its own.
+    for (Window* above = parent; above != nullptr && above->handle != HWND_DESKTOP && above->handle != HWND_OBJECT;
+         above = system.window(above->parent)) {
+      position.x += above->x;
+      position.y += above->y;
+    }
   }
-  menu->owner = hwndOwner;
-  system.records.popups.push_back({hwndMenu, hwndParent, hwndOwner, x, y, idItem, fs});
-  if (system.records.popups.size() > kMaxPopupRecords) system.records.popups.pop_front();
+  os2::desktop::backend().show_menu(hwndMenu, position, static_cast<USHORT>(idItem));
   return TRUE;
 }
 
-namespace os2::testing {
+namespace os2::pm {
 
-BOOL select_menu_item(HWND menu, USHORT id) {
+bool choose_menu_item(HWND menu, USHORT id) {
   WindowSystem& system = WindowSystem::instance();
   HWND owner = NULLHANDLE;
   ULONG msg = WM_COMMAND;
   {
     std::lock_guard lock(system.mutex);
     Window* window = system.window(menu);
-    if (window == nullptr || !window->menu) return FALSE;
+    if (window == nullptr || !window->menu) return false;
     ItemRef found = find_item(system, *window, id, true);
-    if (found.menu == nullptr) return FALSE;
+    if (found.menu == nullptr) return false;
     const MenuItem& item = found.item();
     if ((item.attribute & MIA_DISABLED) != 0 ||
         (item.style & (MIS_STATIC | MIS_SEPARATOR | MIS_SUBMENU | MIS_BUTTONSEPARATOR)) != 0) {
-      return FALSE;
+      return false;
     }
     if ((item.style & MIS_SYSCOMMAND) != 0) msg = WM_SYSCOMMAND;
     if ((item.style & MIS_HELP) != 0) msg = WM_HELP;
     owner = window->owner;
   }
-  return WinPostMsg(owner, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+  return WinPostMsg(owner, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE)) != FALSE;
 }
+
+}  // namespace os2::pm
+
+namespace os2::testing {
+
+BOOL select_menu_item(HWND menu, USHORT id) { return os2::pm::choose_menu_item(menu, id) ? TRUE : FALSE; }
 
 LONG open_menu(HWND menu) {
   WindowSystem& system = WindowSystem::instance();

@@ -76,6 +76,40 @@ void place(WindowSystem& system, Window& window, LONG x, LONG y, LONG cx, LONG c
   if (moved && (window.class_style & CS_MOVENOTIFY) != 0) {
     out.push_back({window.handle, WM_MOVE, nullptr, nullptr});
   }
+  if (moved || sized) system.frame_changed(window);
+}
+
+// On a desktop that shows frames, its window manager draws the border, the
+// title and the minimise and maximise buttons around the frame; the frame
+// itself holds one row with the system menu button and the menu bar, and the
+// client below it.
+void layout_presented_frame(WindowSystem& system, Window& frame, Notifications& out) {
+  Window* system_menu = nullptr;
+  Window* menu = nullptr;
+  Window* client = nullptr;
+  for (HWND child : frame.children) {
+    Window* window = system.window(child);
+    if (window == nullptr) continue;
+    switch (window->id) {
+      case FID_SYSMENU: system_menu = window; break;
+      case FID_MENU: menu = window; break;
+      case FID_CLIENT: client = window; break;
+      case FID_TITLEBAR:
+      case FID_MINMAX: place(system, *window, 0, 0, 0, 0, out); break;
+      default: break;
+    }
+  }
+  LONG top = frame.cy;
+  if (system_menu != nullptr || menu != nullptr) {
+    top = std::max<LONG>(frame.cy - kControlHeight, 0);
+    LONG left = 0;
+    if (system_menu != nullptr) {
+      place(system, *system_menu, 0, top, kControlHeight, kControlHeight, out);
+      left = kControlHeight;
+    }
+    if (menu != nullptr) place(system, *menu, left, top, std::max<LONG>(frame.cx - left, 0), kControlHeight, out);
+  }
+  if (client != nullptr) place(system, *client, 0, 0, frame.cx, top, out);
 }
 
 }  // namespace
@@ -83,6 +117,10 @@ void place(WindowSystem& system, Window& window, LONG x, LONG y, LONG cx, LONG c
 namespace os2::pm {
 
 void layout_frame(WindowSystem& system, Window& frame, Notifications& out) {
+  if (frame.parent == HWND_DESKTOP && system.presents_frames()) {
+    layout_presented_frame(system, frame, out);
+    return;
+  }
   ULONG flags = frame.frame ? frame.frame->create_flags : 0;
   LONG border = border_width(flags);
   LONG left = border;
@@ -155,6 +193,7 @@ BOOL set_window_pos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, UL
       place(system, *window, new_x, new_y, new_cx, new_cy, out);
     }
     if (window->state != old_state && window->frame) update_system_menu(system, *window);
+    if (window->state != old_state) system.frame_changed(*window);
     if ((fl & SWP_ZORDER) != 0) {
       if (Window* parent = system.window(window->parent)) {
         std::vector<HWND>& siblings = parent->children;
@@ -175,13 +214,19 @@ BOOL set_window_pos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, UL
       window->style |= WS_VISIBLE;
       out.push_back({hwnd, WM_SHOW, MPFROMSHORT(TRUE), nullptr});
       system.invalidate(*window, nullptr, true);
+      system.frame_changed(*window);
     } else if ((fl & SWP_HIDE) != 0 && (window->style & WS_VISIBLE) != 0) {
       window->style &= ~WS_VISIBLE;
       out.push_back({hwnd, WM_SHOW, MPFROMSHORT(FALSE), nullptr});
       if (is_top) system.deactivate(hwnd, out);
+      system.frame_changed(*window);
     }
     if (is_top && window->state == SWP_MINIMIZE && old_state != SWP_MINIMIZE) system.deactivate(hwnd, out);
     if ((fl & SWP_ACTIVATE) != 0) {
+      if (top != nullptr && top->frame) {
+        ++top->frame->activations;
+        system.frame_changed(*top);
+      }
       system.activate(hwnd, out);
     } else if ((fl & SWP_DEACTIVATE) != 0 && top != nullptr) {
       system.deactivate(top->handle, out);
@@ -189,6 +234,54 @@ BOOL set_window_pos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, UL
   }
   send_all(out);
   return TRUE;
+}
+
+void frame_placed_by_user(HWND frame, LONG x, LONG y, LONG cx, LONG cy) {
+  WindowSystem& system = WindowSystem::instance();
+  Notifications out;
+  {
+    std::lock_guard lock(system.mutex);
+    Window* window = system.window(frame);
+    // A minimised frame keeps its place in the window system: the desktop's
+    // icon is not the frame.
+    if (window == nullptr || !window->frame || window->state == SWP_MINIMIZE) return;
+    place(system, *window, x, y, cx, cy, out);
+  }
+  send_all(out);
+}
+
+void frame_state_by_user(HWND frame, ULONG state, const RECTL& normal) {
+  ULONG fl = state == SWP_MINIMIZE ? SWP_MINIMIZE : state == SWP_MAXIMIZE ? SWP_MAXIMIZE : SWP_RESTORE;
+  set_window_pos(frame, NULLHANDLE, 0, 0, 0, 0, fl);
+  if (state == 0) return;
+  // The desktop knows the normal rectangle better: the frame may have been
+  // moved by the user before it changed state.
+  WindowSystem& system = WindowSystem::instance();
+  std::lock_guard lock(system.mutex);
+  if (Window* window = system.window(frame); window != nullptr && window->state != 0) {
+    window->restore = SWP{0, normal.yTop - normal.yBottom, normal.xRight - normal.xLeft, normal.yBottom, normal.xLeft,
+                          NULLHANDLE, frame, 0, 0};
+  }
+}
+
+void frame_activated_by_user(HWND frame, bool active) {
+  WindowSystem& system = WindowSystem::instance();
+  Notifications out;
+  {
+    std::lock_guard lock(system.mutex);
+    Window* window = system.window(frame);
+    if (window == nullptr || !window->frame) return;
+    if (active) {
+      system.activate(frame, out);
+    } else if (system.active == frame) {
+      // Another program's window took the desktop's focus: none of this
+      // process's frames is active now (activating the next one would take
+      // the focus back from the user).
+      if (system.focus == frame || system.is_descendant(system.focus, frame)) system.set_focus(NULLHANDLE, out);
+      system.set_active(NULLHANDLE, out);
+    }
+  }
+  send_all(out);
 }
 
 void activate_frame(HWND frame) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/last_error.h"
+#include "desktop/backend.h"
 
 namespace os2::pm {
 namespace {
@@ -165,7 +166,18 @@ void WindowSystem::unlink(Window& target, std::vector<HSWITCH>& switch_entries) 
     std::erase(target.queue->needs_paint, handle);
   }
   if (target.frame && target.frame->switch_entry != NULLHANDLE) switch_entries.push_back(target.frame->switch_entry);
+  if (target.frame && target.parent == HWND_DESKTOP && presents_frames()) os2::desktop::backend().frame_destroyed(handle);
   windows.remove(handle);  // target is gone from here on
+}
+
+bool WindowSystem::presents_frames() { return os2::desktop::backend().presents_frames(); }
+
+void WindowSystem::frame_changed(Window& changed) {
+  if (!presents_frames()) return;
+  Window* top = top_level(changed);
+  if (top == nullptr || !top->frame) return;
+  ++top->frame->generation;
+  os2::desktop::backend().frame_changed(top->handle);
 }
 
 void WindowSystem::set_active(HWND frame, Notifications& out) {

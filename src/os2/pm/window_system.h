@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include <os2/testing/draw_record.h>
 #include <os2/testing/pm_testing.h>
 
+#include "desktop/frame_picture.h"
 #include "pm/accelerator_table.h"
 #include "pm/handle_table.h"
 
@@ -113,6 +115,10 @@ struct FrameData {
   HSWITCH switch_entry = NULLHANDLE;
   std::vector<Accelerator> accelerators;
   std::vector<BYTE> icon;
+  // For a desktop that shows the frame: counts every change of its picture,
+  // and the program's requests to activate it.
+  std::uint64_t generation = 0;
+  std::uint64_t activations = 0;
 };
 
 struct Window {
@@ -136,6 +142,9 @@ struct Window {
   std::unique_ptr<FrameData> frame;
   std::unique_ptr<MenuData> menu;
   bool destroying = false;
+  // What was painted into the window, kept while a desktop shows frames
+  // (calls wholly painted over are dropped).
+  std::vector<desktop::PaintOp> painting;
 };
 
 struct Anchor {
@@ -224,6 +233,10 @@ class WindowSystem {
   void deactivate(HWND frame, Notifications& out);
   void bring_to_top(Window& window);
   void notify(Queue& queue);
+  // Whether the desktop shows the process's frames on screen.
+  bool presents_frames();
+  // Tells such a desktop that the frame holding the window changed.
+  void frame_changed(Window& window);
 
  private:
   WindowSystem();

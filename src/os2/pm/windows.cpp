@@ -256,6 +256,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
         if (control != nullptr && control->id == FID_TITLEBAR) control->text = text;
       }
       switch_entry = window->frame->switch_entry;
+      system.frame_changed(*window);
     }
   }
   if (switch_entry != NULLHANDLE) {

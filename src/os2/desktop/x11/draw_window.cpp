@@ -86,6 +86,8 @@ Target target_of(const xcb_generic_event_t* event) {
       return {reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->event, false};
     case XCB_REPARENT_NOTIFY:
       return {reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->event, false};
+    case XCB_PROPERTY_NOTIFY:
+      return {reinterpret_cast<const xcb_property_notify_event_t*>(event)->window, false};
     default:
       return {};
   }
@@ -154,7 +156,12 @@ cairo_t* measuring_context() {
 }
 
 DrawnWindow::DrawnWindow(Connection& connection, const Options& options)
-    : m_connection(connection), m_width(std::max(options.width, 1)), m_height(std::max(options.height, 1)) {
+    : m_connection(connection),
+      m_width(std::max(options.width, 1)),
+      m_height(std::max(options.height, 1)),
+      m_popup(options.popup),
+      m_events_to(options.events_to),
+      m_fixed_size(options.fixed_size) {
   xcb_connection_t* xcb = connection.xcb();
   xcb_screen_t* screen = connection.screen();
   m_window = xcb_generate_id(xcb);
@@ -167,9 +174,10 @@ DrawnWindow::DrawnWindow(Connection& connection, const Options& options)
   values.background_pixel = pixel_of(root_visual(screen), palette().background);
   values.bit_gravity = XCB_GRAVITY_NORTH_WEST;
   values.event_mask = kEventMask;
+  values.override_redirect = options.popup ? 1 : 0;
   xcb_create_window_aux(xcb, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, static_cast<std::uint16_t>(m_width),
                         static_cast<std::uint16_t>(m_height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                        XCB_CW_BACK_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, &values);
+                        XCB_CW_BACK_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, &values);
   set_properties(options);
   m_keysyms = xcb_key_symbols_alloc(xcb);
 }
@@ -219,7 +227,9 @@ void DrawnWindow::set_properties(const Options& options) {
   }
   xcb_ewmh_set_wm_pid(&ewmh, m_window, static_cast<std::uint32_t>(getpid()));
 
-  xcb_atom_t type = options.kind == Kind::dialog ? ewmh._NET_WM_WINDOW_TYPE_DIALOG : ewmh._NET_WM_WINDOW_TYPE_NORMAL;
+  xcb_atom_t type = options.popup                ? ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU
+                    : options.kind == Kind::dialog ? ewmh._NET_WM_WINDOW_TYPE_DIALOG
+                                                   : ewmh._NET_WM_WINDOW_TYPE_NORMAL;
   xcb_ewmh_set_wm_window_type(&ewmh, m_window, 1, &type);
   std::vector<xcb_atom_t> states;
   if (options.modal) states.push_back(ewmh._NET_WM_STATE_MODAL);
@@ -248,13 +258,74 @@ void DrawnWindow::set_properties(const Options& options) {
   xcb_icccm_set_wm_hints(xcb, m_window, &hints);
 }
 
-void DrawnWindow::set_size_hints(int x, int y) {
+void DrawnWindow::set_size_hints(int x, int y, bool placed) {
   xcb_size_hints_t hints{};
-  xcb_icccm_size_hints_set_position(&hints, 0, x, y);
-  xcb_icccm_size_hints_set_size(&hints, 0, m_width, m_height);
-  xcb_icccm_size_hints_set_min_size(&hints, m_width, m_height);
-  xcb_icccm_size_hints_set_max_size(&hints, m_width, m_height);
+  // A placed window's position is the user's (as saved from an earlier run),
+  // and names its inside: static gravity.
+  xcb_icccm_size_hints_set_position(&hints, placed ? 1 : 0, x, y);
+  xcb_icccm_size_hints_set_size(&hints, placed ? 1 : 0, m_width, m_height);
+  if (placed) xcb_icccm_size_hints_set_win_gravity(&hints, XCB_GRAVITY_STATIC);
+  if (m_fixed_size) {
+    xcb_icccm_size_hints_set_min_size(&hints, m_width, m_height);
+    xcb_icccm_size_hints_set_max_size(&hints, m_width, m_height);
+  } else {
+    xcb_icccm_size_hints_set_min_size(&hints, 1, 1);
+  }
   xcb_icccm_set_wm_normal_hints(m_connection.xcb(), m_window, &hints);
+}
+
+void DrawnWindow::place(int x, int y, int width, int height) {
+  m_width = std::max(width, 1);
+  m_height = std::max(height, 1);
+  if (m_surface != nullptr) cairo_xcb_surface_set_size(m_surface, m_width, m_height);
+  set_size_hints(x, y, true);
+  const std::int32_t geometry[] = {x, y, m_width, m_height};
+  xcb_configure_window(m_connection.xcb(), m_window,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       geometry);
+  xcb_flush(m_connection.xcb());
+}
+
+void DrawnWindow::note_size(int width, int height) {
+  m_width = std::max(width, 1);
+  m_height = std::max(height, 1);
+  if (m_surface != nullptr) cairo_xcb_surface_set_size(m_surface, m_width, m_height);
+}
+
+void DrawnWindow::show_placed(bool iconic) {
+  m_shown = true;
+  if (!iconic) {
+    m_mapped = false;
+    request_map();
+    return;
+  }
+  // ICCCM: mapped with the iconic initial state, the window manager keeps it
+  // minimised; no MapNotify comes to wait for.
+  m_mapped = true;
+  xcb_icccm_wm_hints_t hints{};
+  xcb_icccm_wm_hints_set_input(&hints, 1);
+  xcb_icccm_wm_hints_set_iconic(&hints);
+  xcb_icccm_set_wm_hints(m_connection.xcb(), m_window, &hints);
+  xcb_map_window(m_connection.xcb(), m_window);
+  xcb_flush(m_connection.xcb());
+}
+
+void DrawnWindow::hide() {
+  if (!m_shown) return;
+  m_shown = false;
+  m_mapped = false;
+  xcb_connection_t* xcb = m_connection.xcb();
+  xcb_unmap_window(xcb, m_window);
+  // ICCCM: a synthetic UnmapNotify on the root tells the window manager the
+  // window is withdrawn, also when it is iconic (and so unmapped already).
+  xcb_unmap_notify_event_t withdrawn{};
+  withdrawn.response_type = XCB_UNMAP_NOTIFY;
+  withdrawn.event = m_connection.root();
+  withdrawn.window = m_window;
+  xcb_send_event(xcb, 0, m_connection.root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&withdrawn));
+  xcb_flush(xcb);
 }
 
 void DrawnWindow::resize(int width, int height) {
@@ -283,6 +354,17 @@ void DrawnWindow::show() {
                        geometry);
   m_shown = true;
   request_map();
+}
+
+void DrawnWindow::show_at(int x, int y) {
+  const std::int32_t geometry[] = {x, y, m_width, m_height};
+  xcb_configure_window(m_connection.xcb(), m_window,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       geometry);
+  m_shown = true;
+  m_mapped = true;  // no window manager to wait for
+  xcb_map_window(m_connection.xcb(), m_window);
+  xcb_flush(m_connection.xcb());
 }
 
 void DrawnWindow::request_map() {
@@ -320,7 +402,7 @@ std::optional<Event> DrawnWindow::next_event() {
   Event event = m_queue.front();
   m_queue.pop_front();
   lock.unlock();
-  if (event.type() == XCB_MAP_NOTIFY && !m_mapped) {
+  if (event.type() == XCB_MAP_NOTIFY && !m_mapped && event.as<xcb_map_notify_event_t>().window == m_window) {
     // The window manager acts on activation only for windows it manages:
     // ask again once it has mapped the window.
     m_mapped = true;
@@ -342,6 +424,10 @@ void DrawnWindow::wake() {
 }
 
 void DrawnWindow::deliver(const xcb_generic_event_t* event) {
+  if (m_events_to != nullptr) {
+    m_events_to->deliver(event);
+    return;
+  }
   {
     std::lock_guard lock(m_mutex);
     Event copy;

@@ -68,6 +68,14 @@ class DrawnWindow {
     bool above = false;         // kept above other windows
     bool skip_taskbar = false;  // kept out of task bars and window lists
     const char* window_class = "Os2Window";  // WM_CLASS class part
+    bool fixed_size = true;     // the user cannot resize it
+    // A pop-up (a menu): override-redirect, so the window manager leaves it
+    // alone; placed with show_at() and never activated.
+    bool popup = false;
+    // Queue this window's events on that window instead (the cascading
+    // pop-ups of one menu are served by one thread from one queue). That
+    // window must outlive this one.
+    DrawnWindow* events_to = nullptr;
   };
 
   // Creates the window, not yet shown. Events for it queue from now on.
@@ -88,6 +96,22 @@ class DrawnWindow {
   void show();
   // Asks the window manager to raise and activate the shown window.
   void activate();
+  // A pop-up: maps it with its top left corner at (x, y) on the screen.
+  void show_at(int x, int y);
+
+  // For windows placed by their program: puts the window's inside (not the
+  // window manager's border) at (x, y) of the screen with the given size,
+  // and keeps the place when the window manager decorates it (static
+  // gravity).
+  void place(int x, int y, int width, int height);
+  // Maps a placed window; an iconic one starts minimised (and is not
+  // activated).
+  void show_placed(bool iconic);
+  // The size the window manager gave the window (no request is made).
+  void note_size(int width, int height);
+  // Unmaps a shown window.
+  void hide();
+  bool shown() const { return m_shown; }
 
   // Waits for the next event for this window. Returns nullopt when wake()
   // was called since the last nullopt, or once the connection is gone
@@ -112,14 +136,17 @@ class DrawnWindow {
 
  private:
   void set_properties(const Options& options);
-  void set_size_hints(int x, int y);
+  void set_size_hints(int x, int y, bool placed = false);
   void request_map();
 
   Connection& m_connection;
   xcb_window_t m_window = XCB_NONE;
   int m_width;
   int m_height;
+  bool m_popup = false;
+  DrawnWindow* m_events_to = nullptr;
   bool m_shown = false;
+  bool m_fixed_size = true;
   bool m_mapped = false;
   std::chrono::steady_clock::time_point m_map_requested;
   cairo_surface_t* m_surface = nullptr;

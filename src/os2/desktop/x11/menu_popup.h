@@ -33,4 +33,10 @@ std::optional<MenuChoice> run_menu_popup(Connection& connection, const MenuPictu
 // choice to os2::pm::choose_menu_item(). Returns at once.
 void show_menu_async(Connection& connection, HWND menu, POINTL position, USHORT initial_item);
 
+// One menu at a time for the process: a menu that starts (either call above)
+// dismisses the one open. close_menu() dismisses the open menu, if any, and
+// returns once its window is gone and it holds no grab. Not with the window
+// system's lock held (a menu about to open may be reading its items).
+void close_menu();
+
 }  // namespace os2::desktop::x11

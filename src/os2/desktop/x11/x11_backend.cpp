@@ -12,6 +12,7 @@
 #include "desktop/x11/bell.h"
 #include "desktop/x11/draw_window.h"
 #include "desktop/x11/identity.h"
+#include "desktop/x11/menu_popup.h"
 #include "desktop/x11/message_box_window.h"
 
 namespace os2::desktop::x11 {
@@ -44,7 +45,10 @@ std::unique_ptr<X11Backend> X11Backend::open(std::string& error) {
   if (!backend->m_keyboard.set_up(error)) return nullptr;
   Connection& opened = *backend->m_connection;
   X11Backend* self = backend.get();
-  draw::install_drawn_windows(opened);  // first: the layer's own windows take their input and exposures
+  // First the frames' focus (the keys after it depend on it), then the
+  // layer's own windows take their input and exposures.
+  opened.add_event_handler([self](const xcb_generic_event_t* event) { return self->m_frames.watch_focus(event); });
+  draw::install_drawn_windows(opened);
   opened.add_event_handler([self](const xcb_generic_event_t* event) { return self->m_windows.handle_event(event); });
   opened.on_connection_lost([self] { self->connection_lost(); });
   install_close_signals([self] { return self->has_main_frames(); });
@@ -56,7 +60,8 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
     : m_connection(std::move(connection)),
       m_pointer(*m_connection),
       m_keyboard(*m_connection, m_pointer),
-      m_windows(*m_connection) {}
+      m_windows(*m_connection),
+      m_frames(*m_connection) {}
 
 std::string X11Backend::desktop_identity() {
   if (auto identity = display_identity(m_connection->display_name(), m_connection->screen_number(), own_host_name())) {
@@ -70,6 +75,10 @@ ULONG X11Backend::message_box(const MessageBoxRequest& request) {
   append_to_event_log(box_event_line(request));
   if (headless_boxes()) return show_headless_box(request);
   return show_message_box(*m_connection, request);
+}
+
+void X11Backend::show_menu(HWND menu, POINTL position, USHORT initial_item) {
+  show_menu_async(*m_connection, menu, position, initial_item);
 }
 
 void X11Backend::beep(ULONG frequency, ULONG duration) {

@@ -10,6 +10,7 @@
 #include "desktop/backend.h"
 #include "desktop/x11/client_windows.h"
 #include "desktop/x11/connection.h"
+#include "desktop/x11/frame_windows.h"
 #include "desktop/x11/keyboard.h"
 #include "desktop/x11/pointer.h"
 
@@ -23,8 +24,9 @@ class X11Backend final : public Backend {
 
   std::string_view name() const override { return "x11"; }
   std::string desktop_identity() override;
-  // The process's frames are not X windows yet, so no key is typed into them.
-  bool keys_reach_own_windows() const override { return false; }
+  // A key reaches the process's windows when it is typed into one of its
+  // frames.
+  bool keys_reach_own_windows() const override { return m_frames.focused(); }
 
   ULONG message_box(const MessageBoxRequest& request) override;
   void beep(ULONG frequency, ULONG duration) override;
@@ -41,8 +43,11 @@ class X11Backend final : public Backend {
   bool query_switch_entry(HSWITCH handle, SWCNTRL& control) override {
     return m_windows.query_switch_entry(handle, control);
   }
+  // A frame's entry decides whether task bars list the frame.
   bool change_switch_entry(HSWITCH handle, const SWCNTRL& control) override {
-    return m_windows.change_switch_entry(handle, control);
+    const bool changed = m_windows.change_switch_entry(handle, control);
+    if (changed && control.hwnd != NULLHANDLE) m_frames.frame_changed(control.hwnd);
+    return changed;
   }
   bool switch_to(HSWITCH handle) override { return m_windows.switch_to(handle); }
 
@@ -65,6 +70,15 @@ class X11Backend final : public Backend {
   }
   void show_window_list() override { m_windows.show_window_list(); }
 
+  bool presents_frames() const override { return true; }
+  void frame_changed(HWND frame) override { m_frames.frame_changed(frame); }
+  void frame_destroyed(HWND frame) override { m_frames.frame_destroyed(frame); }
+  void show_menu(HWND menu, POINTL position, USHORT initial_item) override;
+  bool track_frame(HWND frame, USHORT flags) override {
+    m_frames.track_frame(frame, flags);
+    return true;
+  }
+
   Connection& connection() { return *m_connection; }
 
  private:
@@ -76,6 +90,7 @@ class X11Backend final : public Backend {
   Pointer m_pointer;
   Keyboard m_keyboard;
   ClientWindows m_windows;
+  FrameWindows m_frames;
 };
 
 // The backend as the seam creates it.

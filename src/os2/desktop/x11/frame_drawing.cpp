@@ -1,0 +1,106 @@
+#include "desktop/x11/frame_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "desktop/x11/draw_parts.h"
+#include "desktop/x11/draw_text.h"
+#include "desktop/x11/paint_ops.h"
+
+namespace os2::desktop::x11::draw {
+namespace {
+
+constexpr double kMenuTextIndent = 8;  // before an item's text in the menu bar
+constexpr double kIconMargin = 2;      // around the icon on the system menu button
+
+// A rectangle of the picture (frame coordinates, y up) in cairo's (y down).
+Rect area_of(const RECTL& rect, LONG frame_height) {
+  return Rect{static_cast<double>(rect.xLeft), static_cast<double>(frame_height - rect.yTop),
+              static_cast<double>(rect.xRight - rect.xLeft), static_cast<double>(rect.yTop - rect.yBottom)};
+}
+
+bool is_empty(const RECTL& rect) { return rect.xRight <= rect.xLeft || rect.yTop <= rect.yBottom; }
+
+void draw_system_menu_button(cairo_t* cr, const Rect& area, cairo_surface_t* icon) {
+  fill_rect(cr, area, palette().background);
+  if (icon == nullptr) {
+    // No icon: a small bar, as system menu buttons were drawn before icons.
+    const double size = std::round(area.height / 3);
+    fill_rect(cr, Rect{area.x + size, area.y + std::round((area.height - size / 2) / 2), area.width - 2 * size,
+                       std::max(2.0, size / 2)},
+              palette().text);
+    return;
+  }
+  const double side = std::min(area.width, area.height) - 2 * kIconMargin;
+  const double scale = side / std::max(cairo_image_surface_get_width(icon), cairo_image_surface_get_height(icon));
+  cairo_save(cr);
+  cairo_translate(cr, area.x + (area.width - side) / 2, area.y + (area.height - side) / 2);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, icon, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+void draw_menu_bar(cairo_t* cr, const FramePicture& picture, const Rect& area) {
+  fill_rect(cr, area, palette().background);
+  // A line between the menu bar and the client.
+  fill_rect(cr, Rect{area.x, area.y + area.height - 1, area.width, 1}, palette().button_border);
+  cairo_save(cr);
+  cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+  cairo_clip(cr);
+  use_font(cr, kTextFont);
+  const LineMetrics metrics = line_metrics(cr);
+  const double baseline = std::round(area.y + (area.height + metrics.ascent - metrics.descent) / 2);
+  double left = area.x;
+  for (const MenuBarItem& item : picture.menu_bar_items) {
+    const bool disabled = (item.attribute & MIA_DISABLED) != 0;
+    set_colour(cr, disabled ? palette().grayed_text : palette().text);
+    show_mnemonic_text(cr, left + kMenuTextIndent, baseline, item.text);
+    left += item.width;
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+void show_mnemonic_text(cairo_t* cr, double x, double baseline, std::string_view text) {
+  text = text.substr(0, text.find('\t'));
+  std::string shown;
+  std::string before_mnemonic;
+  std::string mnemonic;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '~' && i + 1 < text.size() && mnemonic.empty()) {
+      before_mnemonic = shown;
+      // The whole UTF-8 character after the mark.
+      size_t end = i + 2;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      mnemonic.assign(text.substr(i + 1, end - i - 1));
+      shown += mnemonic;
+      i = end - 1;
+      continue;
+    }
+    shown.push_back(text[i]);
+  }
+  const std::string valid = valid_utf8(shown);
+  show_text(cr, x, baseline, valid);
+  if (mnemonic.empty()) return;
+  const double start = x + text_width(cr, valid_utf8(before_mnemonic));
+  const double width = text_width(cr, valid_utf8(mnemonic));
+  cairo_rectangle(cr, start, baseline + 2, width, 1);
+  cairo_fill(cr);
+}
+
+void draw_frame(cairo_t* cr, const FramePicture& picture, int width, int height, cairo_surface_t* icon) {
+  fill_rect(cr, Rect{0, 0, static_cast<double>(width), static_cast<double>(height)}, palette().background);
+  for (const PaintedWindow& window : picture.windows) {
+    paint_ops(cr, window.ops, area_of(window.rect, picture.cy));
+  }
+  if (!is_empty(picture.system_menu_rect)) {
+    draw_system_menu_button(cr, area_of(picture.system_menu_rect, picture.cy), icon);
+  }
+  if (!is_empty(picture.menu_bar_rect)) draw_menu_bar(cr, picture, area_of(picture.menu_bar_rect, picture.cy));
+}
+
+}  // namespace os2::desktop::x11::draw

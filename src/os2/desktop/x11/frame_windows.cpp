@@ -1,0 +1,66 @@
+#include "desktop/x11/frame_windows.h"
+
+namespace os2::desktop::x11 {
+
+FrameWindows::FrameWindows(Connection& connection) : m_connection(connection) {}
+
+bool FrameWindows::watch_focus(const xcb_generic_event_t* event) {
+  const std::uint8_t type = event->response_type & 0x7f;
+  if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) return false;
+  const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+  if (focus->detail == XCB_NOTIFY_DETAIL_POINTER) return false;
+  std::lock_guard lock(m_mutex);
+  if (m_ids.count(focus->event) == 0) return false;
+  // A menu of ours holding the keyboard takes the keys from the frame too
+  // (focus out with the grab mode), until it lets go.
+  if (type == XCB_FOCUS_IN) {
+    m_focus_window = focus->event;
+  } else if (m_focus_window == focus->event) {
+    m_focus_window = XCB_NONE;
+  }
+  m_focused.store(m_focus_window != XCB_NONE, std::memory_order_release);
+  return false;
+}
+
+void FrameWindows::window_id_changed(xcb_window_t old_id, xcb_window_t new_id) {
+  std::lock_guard lock(m_mutex);
+  if (old_id != XCB_NONE) m_ids.erase(old_id);
+  if (new_id != XCB_NONE) m_ids.insert(new_id);
+  if (old_id != XCB_NONE && m_focus_window == old_id) {
+    m_focus_window = XCB_NONE;
+    m_focused.store(false, std::memory_order_release);
+  }
+}
+
+void FrameWindows::frame_changed(HWND frame) {
+  std::lock_guard lock(m_mutex);
+  auto found = m_frames.find(frame);
+  if (found != m_frames.end()) {
+    found->second->changed();
+    return;
+  }
+  auto window = std::make_shared<FrameWindow>(
+      m_connection, frame,
+      [this](HWND, xcb_window_t old_id, xcb_window_t new_id) { window_id_changed(old_id, new_id); });
+  m_frames.emplace(frame, window);
+  window->start();
+}
+
+void FrameWindows::frame_destroyed(HWND frame) {
+  std::shared_ptr<FrameWindow> window;
+  {
+    std::lock_guard lock(m_mutex);
+    auto found = m_frames.find(frame);
+    if (found == m_frames.end()) return;
+    window = std::move(found->second);
+    m_frames.erase(found);
+  }
+  window->destroyed();
+}
+
+void FrameWindows::track_frame(HWND frame, USHORT flags) {
+  std::lock_guard lock(m_mutex);
+  if (auto found = m_frames.find(frame); found != m_frames.end()) found->second->track(flags);
+}
+
+}  // namespace os2::desktop::x11
