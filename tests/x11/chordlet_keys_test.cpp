@@ -48,8 +48,7 @@ struct KeyCase {
 TEST_P(ChordletKeys, InjectedKeysRunTheirMacros) {
   ChordletX11 chordlet(session(), profile(GetParam()));
   ASSERT_TRUE(chordlet.start()) << chordlet.errors();
-  // The keys are typed into another program's window, which has the focus
-  // (chordlet activates its own window when it starts).
+  // The keys are typed into another program's window, which has the focus.
   FixtureWindow other(WindowSpec{}, session().dir().file("other.rec"));
   run_command({"wmctrl", "-i", "-a", hex_id(other.id())});
   ASSERT_TRUE(wait_for([&] { return active_window() == other.id(); }));

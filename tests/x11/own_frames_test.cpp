@@ -338,8 +338,9 @@ TEST_F(OwnFrames, AltSpaceOpensTheSystemMenuWithItsTitleItem) {
   ASSERT_TRUE(window) << chordlet->errors();
   activate(window->id);
 
+  const std::vector<WindowId> before = popup_windows();
   chordlet->injector().run(with_alt(key::kSpace));
-  const std::optional<WindowId> menu = new_popup({});
+  const std::optional<WindowId> menu = new_popup(before);
   ASSERT_TRUE(menu) << "no menu window came up";
   const std::optional<Geometry> frame = geometry(window->id), at = geometry(*menu);
   ASSERT_TRUE(frame && at);
@@ -396,8 +397,9 @@ TEST_F(OwnFrames, MenuBarMnemonicsChooseHideInTaskList) {
   ASSERT_FALSE(has_net_state(window->id, kSkipTaskbar));
 
   // Alt+F opens "~File"; H chooses "~Hide in task list", which closes the menu.
+  const std::vector<WindowId> before = popup_windows();
   chordlet->injector().run(with_alt(key::kF));
-  const std::optional<WindowId> menu = new_popup({});
+  const std::optional<WindowId> menu = new_popup(before);
   ASSERT_TRUE(menu) << "no menu window came up";
   keep(screenshot(*menu), "chordlet-file-menu.png");
   chordlet->injector().run(std::to_string(key::kH));
@@ -416,8 +418,9 @@ TEST_F(OwnFrames, PtrwatchsPopupMenuOpensOnARightClickAndQuits) {
 
   XTestInjector input(display());
   input.move(at->x + at->width / 2, at->y + at->height / 2);
+  const std::vector<WindowId> before = popup_windows();
   input.run("button:3");
-  const std::optional<WindowId> menu = new_popup({});
+  const std::optional<WindowId> menu = new_popup(before);
   ASSERT_TRUE(menu) << "no menu window came up";
   keep(screenshot(*menu), "ptrwatch-popup.png");
   // "~Quit" by its mnemonic: the choice reaches ptrwatch as its command.
