@@ -11,6 +11,7 @@
 
 #include <os2/pm.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +156,14 @@ BOOL deliver_keyboard_message(QMSG& message);
 // (SIGTERM and SIGINT). Safe to call from an ordinary thread, not from a
 // signal handler.
 void post_close_to_main_frames();
+
+// Runs work (a modal window such as a message box) on a thread of its own
+// and waits for it, answering meanwhile the messages other threads send to
+// the calling thread, as a modal loop does: a box opened by a window
+// procedure must not hold up a thread that sends to that window (a hook
+// passing on the keys the box itself waits for). A thread without a message
+// queue runs the work itself.
+void run_modal(const std::function<void()>& work);
 
 // Makes a frame of this process the active, topmost, focused window, as a
 // switch to its program does.

@@ -1,5 +1,6 @@
 // WinMessageBox: shown by the desktop backend, from any thread, also one
-// without a message queue.
+// without a message queue; a thread with one answers the messages sent to it
+// while the box is up.
 #include <os2/pm.h>
 
 #include "desktop/backend.h"
@@ -19,5 +20,7 @@ ULONG WinMessageBox(HWND /*hwndParent*/, HWND /*hwndOwner*/, PCSZ pszText, PCSZ 
       idWindow,
       flStyle,
   };
-  return os2::desktop::backend().message_box(request);
+  ULONG answer = MBID_ERROR;
+  os2::pm::run_modal([&] { answer = os2::desktop::backend().message_box(request); });
+  return answer;
 }

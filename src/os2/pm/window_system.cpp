@@ -1,6 +1,7 @@
 #include "pm/window_system.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "common/last_error.h"
 #include "desktop/backend.h"
@@ -353,6 +354,27 @@ void wait_answering(std::unique_lock<std::mutex>& lock, const std::function<bool
     }
     me->wake.wait(lock);
   }
+}
+
+void run_modal(const std::function<void()>& work) {
+  std::shared_ptr<ThreadState> me = current_thread_shared();
+  if (!me->queue || !me->queue->alive) {
+    work();
+    return;
+  }
+  WindowSystem& system = WindowSystem::instance();
+  bool done = false;  // under the window system's lock
+  std::thread worker([&] {
+    work();
+    std::lock_guard lock(system.mutex);
+    done = true;
+    me->wake.notify_all();
+  });
+  {
+    std::unique_lock lock(system.mutex);
+    wait_answering(lock, [&] { return done; });
+  }
+  worker.join();
 }
 
 MRESULT run_on_window_thread(HWND hwnd, const std::function<MRESULT()>& work, bool* failed) {
