@@ -25,6 +25,7 @@ struct MessageBoxRequest {
   std::string_view text;  // as the box shows it
   ULONG id;               // window id given to WinMessageBox
   ULONG style;            // MB_* as given
+  HWND owner = NULLHANDLE;  // the box's owner window, if any (a desktop may keep the box above its frame)
 };
 
 class Backend {
@@ -157,17 +158,16 @@ BOOL deliver_keyboard_message(QMSG& message);
 // signal handler.
 void post_close_to_main_frames();
 
-// Runs work (a modal window such as a message box) on a thread of its own
-// and waits for it, answering meanwhile the messages other threads send to
-// the calling thread, as a modal loop does: a box opened by a window
-// procedure must not hold up a thread that sends to that window (a hook
-// passing on the keys the box itself waits for). A thread without a message
-// queue runs the work itself.
-void run_modal(const std::function<void()>& work);
-
 // Makes a frame of this process the active, topmost, focused window, as a
 // switch to its program does.
 void activate_frame(HWND frame);
+
+// Runs work (a message box waiting for the user) on a thread of its own while
+// the calling thread, when it has a message queue, answers the messages
+// other threads send to it; so a thread that shows a box never keeps a
+// sender (a hook on the desktop's reader, another window's thread) waiting
+// for the user. Posted messages wait, as for any modal wait.
+void run_answering_sends(const std::function<void()>& work);
 
 // The frame funnel: what a desktop that presents frames reports of the user.
 // Called with no lock of the desktop held that the window system's procedures

@@ -1,6 +1,5 @@
 // WinMessageBox: shown by the desktop backend, from any thread, also one
-// without a message queue; a thread with one answers the messages sent to it
-// while the box is up.
+// without a message queue.
 #include <os2/pm.h>
 
 #include "desktop/backend.h"
@@ -12,15 +11,16 @@ constexpr const char* kDefaultCaption = "Error";
 
 }  // namespace
 
-ULONG WinMessageBox(HWND /*hwndParent*/, HWND /*hwndOwner*/, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+ULONG WinMessageBox(HWND /*hwndParent*/, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                     ULONG flStyle) {
   const os2::desktop::MessageBoxRequest request{
       pszCaption != nullptr ? pszCaption : kDefaultCaption,
       pszText != nullptr ? pszText : "",
       idWindow,
       flStyle,
+      hwndOwner,
   };
   ULONG answer = MBID_ERROR;
-  os2::pm::run_modal([&] { answer = os2::desktop::backend().message_box(request); });
+  os2::pm::run_answering_sends([&] { answer = os2::desktop::backend().message_box(request); });
   return answer;
 }

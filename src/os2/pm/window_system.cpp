@@ -356,14 +356,17 @@ void wait_answering(std::unique_lock<std::mutex>& lock, const std::function<bool
   }
 }
 
-void run_modal(const std::function<void()>& work) {
-  std::shared_ptr<ThreadState> me = current_thread_shared();
-  if (!me->queue || !me->queue->alive) {
-    work();
-    return;
-  }
+void run_answering_sends(const std::function<void()>& work) {
   WindowSystem& system = WindowSystem::instance();
-  bool done = false;  // under the window system's lock
+  std::shared_ptr<ThreadState> me = current_thread_shared();
+  {
+    std::lock_guard lock(system.mutex);
+    if (!me->queue || !me->queue->alive) {
+      work();  // nobody can send to a thread without a queue
+      return;
+    }
+  }
+  bool done = false;
   std::thread worker([&] {
     work();
     std::lock_guard lock(system.mutex);
