@@ -184,6 +184,16 @@ TEST_F(OwnFrames, ActprobeKeepsItsFrameHiddenAndShowsItsBox) {
   EXPECT_EQ(actprobe.wait_for_exit(kDeadline), 0) << actprobe.errors();
 }
 
+TEST_F(OwnFrames, ActprobeEndsOnItsOwnWhileItsWorkersBoxIsUp) {
+  // The worker thread (no message queue) says in a box that the module is
+  // missing; the main thread's timer still ends the program after its ten
+  // ticks, the box unanswered.
+  LayerProgram actprobe(session(), "actprobe", {"no_such_module", "Foo"});
+  const std::optional<WmWindow> box = frame_of(actprobe.pid(), "Error loading module");
+  ASSERT_TRUE(box) << actprobe.errors();
+  EXPECT_EQ(actprobe.wait_for_exit(kDeadline), 0) << actprobe.errors();
+}
+
 TEST_F(OwnFrames, TaskbarListingFollowsTheSwitchListEntry) {
   struct Case {
     int hide;

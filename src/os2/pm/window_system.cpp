@@ -359,12 +359,17 @@ void wait_answering(std::unique_lock<std::mutex>& lock, const std::function<bool
 void run_answering_sends(const std::function<void()>& work) {
   WindowSystem& system = WindowSystem::instance();
   std::shared_ptr<ThreadState> me = current_thread_shared();
+  bool has_queue = false;
   {
     std::lock_guard lock(system.mutex);
-    if (!me->queue || !me->queue->alive) {
-      work();  // nobody can send to a thread without a queue
-      return;
-    }
+    has_queue = me->queue && me->queue->alive;
+  }
+  // Nobody can send to a thread without a queue. The work waits for the
+  // user, so never with the window system's lock held: every other thread
+  // (and the box itself) would stop at its next call.
+  if (!has_queue) {
+    work();
+    return;
   }
   bool done = false;
   std::thread worker([&] {
