@@ -4,6 +4,8 @@
 // showing frames, so it runs on the plain memory desktop.
 #include <os2/testing/pm_testing.h>
 
+#include <future>
+
 #include "desktop/backend.h"
 #include "pm_test_support.h"
 
@@ -78,6 +80,25 @@ TEST_P(UserPlacement, MovesAndSizesTheFrameAndTellsTheClient) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UserPlacement, ::testing::ValuesIn(kPlacementCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The desktop reports from a thread of its own; the frame's thread hears of
+// it in its message loop.
+TEST_F(UserFrames, PlacementFromTheDesktopsThreadReachesTheFramesThread) {
+  HWND frame = make_frame(FCF_TITLEBAR, kMoveNotifyClass);
+  WinSetWindowPos(frame, HWND_TOP, 100, 100, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  pump();
+  Recorder::instance().clear();
+  auto placed = std::async(std::launch::async, [frame] { os2::pm::frame_placed_by_user(frame, 0, 0, 200, 100); });
+  ASSERT_TRUE(
+      pump_until(m_hab, [&] { return placed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  placed.get();
+  const auto seen = Recorder::instance().seen_by(m_client);
+  std::vector<ULONG> heard = messages(seen);
+  std::erase(heard, static_cast<ULONG>(WM_PAINT));  // may come first: the frame was invalidated before the sends
+  EXPECT_EQ(heard, (std::vector<ULONG>{WM_SIZE, WM_MOVE}));
+  for (const Seen& entry : seen) EXPECT_EQ(entry.thread, std::this_thread::get_id());
+  EXPECT_EQ(pos(frame).cx, 200);
+}
 
 TEST_F(UserFrames, AMinimisedFrameKeepsItsPlaceWhenTheDesktopMovesItsIcon) {
   HWND frame = make_frame(FCF_TITLEBAR, kMoveNotifyClass);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 
 #include "desktop/backend.h"
 #include "pm_test_support.h"
@@ -445,6 +446,15 @@ TEST_F(Presented, OwnerDrawnMenuItemsComeBackAsDrawnAsWideAsTheMenu) {
     EXPECT_TRUE(picture.items[1].drawing.empty());
   }
   EXPECT_FALSE(os2::pm::menu_picture(owner).exists) << "no menu";
+
+  // The desktop reads the menu on a thread of its own while the owner's
+  // thread goes on with its messages.
+  auto read = std::async(std::launch::async, [menu] { return os2::pm::menu_picture(menu); });
+  ASSERT_TRUE(pump_until(m_hab, [&] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  const os2::desktop::MenuPicture picture = read.get();
+  ASSERT_EQ(picture.items.size(), 2u);
+  ASSERT_EQ(picture.items[0].drawing.size(), 2u);
+  EXPECT_EQ(picture.items[0].drawing[1].text, "Chordlet");
 }
 
 }  // namespace
