@@ -312,7 +312,11 @@ TEST_F(Presented, TheFramesPictureHoldsPlaceTitleMenusAndPainting) {
 
   WinDestroyWindow(frame);
   EXPECT_FALSE(os2::pm::frame_picture(frame).exists);
-  EXPECT_TRUE(reported(frame, true));
+  const auto reports = os2::testing::frame_reports();
+  const auto last = std::find_if(reports.rbegin(), reports.rend(),
+                                 [&](const os2::testing::FrameReport& report) { return report.frame == frame; });
+  ASSERT_NE(last, reports.rend());
+  EXPECT_TRUE(last->destroyed) << "no change is reported after the frame went";
   EXPECT_FALSE(os2::pm::frame_picture(m_client).exists) << "a client is no frame";
 }
 
@@ -360,6 +364,7 @@ const ChangeCase kChangeCases[] = {
      }},
     {"menu_bar_item_deleted",
      [](HWND frame, HWND) { WinSendMsg(WinWindowFromID(frame, FID_MENU), MM_DELETEITEM, MPFROM2SHORT(113, FALSE), nullptr); }},
+    {"child_destroyed", [](HWND, HWND client) { WinDestroyWindow(WinWindowFromID(client, 9)); }},
     {"client_painted",
      [](HWND, HWND client) {
        HPS hps = WinBeginPaint(client, NULLHANDLE, nullptr);
@@ -373,6 +378,7 @@ class FrameChanges : public Presented, public ::testing::WithParamInterface<Chan
 
 TEST_P(FrameChanges, AreReportedToTheDesktop) {
   HWND frame = make_frame(FCF_SYSMENU | FCF_TITLEBAR | FCF_MENU);
+  ASSERT_NE(create(m_client, WS_VISIBLE, 9, 10, 10), NULLHANDLE);
   const std::uint64_t generation = os2::pm::frame_picture(frame).generation;
   os2::testing::clear_shown();
   GetParam().change(frame, m_client);
