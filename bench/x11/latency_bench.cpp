@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
   const std::string stamp = std::string(BENCH_DIR) + "/x11-bench-stamp";
   EnvChanges env = session.environment();
 
-  // chordlet: logo+h -> Stamp() in press mode.
+  // chordlet: logo+h -> Stamp() in press mode, minimised (its window never
+  // has the focus).
   const std::string chordlet_dir = dir + "/chordlet";
   std::filesystem::create_directories(chordlet_dir + "/runtime");
   std::ofstream(chordlet_dir + "/profile.txt") << R"ini([MODIFIERS]
@@ -185,7 +186,7 @@ X = int 10
 Y = int 10
 XSIZE = int 200
 YSIZE = int 100
-MINIMIZED = int 0
+MINIMIZED = int 1
 HIDE = int 0
 ONKEYPRESS = int 1
 )ini";

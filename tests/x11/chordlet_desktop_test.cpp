@@ -21,7 +21,8 @@
 namespace x11_test {
 namespace {
 
-// F1.. F8 run one action each (X keycodes 67..74).
+// F1.. F8 run one action each (X keycodes 67..74). chordlet starts minimised,
+// as a daemon, so the fixtures keep the focus.
 constexpr char kProfile[] = R"ini([PLUGINS]
 SwitchTo = "chdl_std, SwitchTo"
 WindowList = "chdl_std, WindowList"
@@ -43,7 +44,7 @@ X = int 10
 Y = int 10
 XSIZE = int 200
 YSIZE = int 100
-MINIMIZED = int 0
+MINIMIZED = int 1
 HIDE = int 0
 ONKEYPRESS = int 0
 )ini";

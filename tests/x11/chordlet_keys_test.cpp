@@ -17,6 +17,8 @@ namespace {
 
 enum class Mode { kRelease, kPress };
 
+// chordlet starts minimised, as a daemon, so its window never has the focus
+// and the keys are typed elsewhere.
 std::string profile(Mode mode) {
   return std::string(R"ini([MODIFIERS]
 LWin = int 0
@@ -29,7 +31,7 @@ X = int 10
 Y = int 10
 XSIZE = int 200
 YSIZE = int 100
-MINIMIZED = int 0
+MINIMIZED = int 1
 HIDE = int 0
 ONKEYPRESS = int )ini") + (mode == Mode::kPress ? "1" : "0") + "\n";
 }

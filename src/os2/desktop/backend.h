@@ -11,6 +11,7 @@
 
 #include <os2/pm.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ struct MessageBoxRequest {
   std::string_view text;  // as the box shows it
   ULONG id;               // window id given to WinMessageBox
   ULONG style;            // MB_* as given
+  HWND owner = NULLHANDLE;  // the box's owner window, if any (a desktop may keep the box above its frame)
 };
 
 class Backend {
@@ -159,6 +161,13 @@ void post_close_to_main_frames();
 // Makes a frame of this process the active, topmost, focused window, as a
 // switch to its program does.
 void activate_frame(HWND frame);
+
+// Runs work (a message box waiting for the user) on a thread of its own while
+// the calling thread, when it has a message queue, answers the messages
+// other threads send to it; so a thread that shows a box never keeps a
+// sender (a hook on the desktop's reader, another window's thread) waiting
+// for the user. Posted messages wait, as for any modal wait.
+void run_answering_sends(const std::function<void()>& work);
 
 // The frame funnel: what a desktop that presents frames reports of the user.
 // Called with no lock of the desktop held that the window system's procedures

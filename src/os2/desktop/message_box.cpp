@@ -11,13 +11,16 @@ constexpr const char* kDefaultCaption = "Error";
 
 }  // namespace
 
-ULONG WinMessageBox(HWND /*hwndParent*/, HWND /*hwndOwner*/, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+ULONG WinMessageBox(HWND /*hwndParent*/, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                     ULONG flStyle) {
   const os2::desktop::MessageBoxRequest request{
       pszCaption != nullptr ? pszCaption : kDefaultCaption,
       pszText != nullptr ? pszText : "",
       idWindow,
       flStyle,
+      hwndOwner,
   };
-  return os2::desktop::backend().message_box(request);
+  ULONG answer = MBID_ERROR;
+  os2::pm::run_answering_sends([&] { answer = os2::desktop::backend().message_box(request); });
+  return answer;
 }

@@ -1,6 +1,7 @@
 #include "pm/window_system.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "common/last_error.h"
 #include "desktop/backend.h"
@@ -357,6 +358,30 @@ void wait_answering(std::unique_lock<std::mutex>& lock, const std::function<bool
     }
     me->wake.wait(lock);
   }
+}
+
+void run_answering_sends(const std::function<void()>& work) {
+  WindowSystem& system = WindowSystem::instance();
+  std::shared_ptr<ThreadState> me = current_thread_shared();
+  {
+    std::lock_guard lock(system.mutex);
+    if (!me->queue || !me->queue->alive) {
+      work();  // nobody can send to a thread without a queue
+      return;
+    }
+  }
+  bool done = false;
+  std::thread worker([&] {
+    work();
+    std::lock_guard lock(system.mutex);
+    done = true;
+    me->wake.notify_all();
+  });
+  {
+    std::unique_lock lock(system.mutex);
+    wait_answering(lock, [&] { return done; });
+  }
+  worker.join();
 }
 
 MRESULT run_on_window_thread(HWND hwnd, const std::function<MRESULT()>& work, bool* failed) {

@@ -10,7 +10,9 @@ bool FrameWindows::watch_focus(const xcb_generic_event_t* event) {
   const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
   if (focus->detail == XCB_NOTIFY_DETAIL_POINTER) return false;
   std::lock_guard lock(m_mutex);
-  if (m_ids.count(focus->event) == 0) return false;
+  bool ours = false;
+  for (const auto& [frame, id] : m_ids) ours = ours || id == focus->event;
+  if (!ours) return false;
   // A menu of ours holding the keyboard takes the keys from the frame too
   // (focus out with the grab mode), until it lets go.
   if (type == XCB_FOCUS_IN) {
@@ -22,10 +24,13 @@ bool FrameWindows::watch_focus(const xcb_generic_event_t* event) {
   return false;
 }
 
-void FrameWindows::window_id_changed(xcb_window_t old_id, xcb_window_t new_id) {
+void FrameWindows::window_id_changed(HWND frame, xcb_window_t old_id, xcb_window_t new_id) {
   std::lock_guard lock(m_mutex);
-  if (old_id != XCB_NONE) m_ids.erase(old_id);
-  if (new_id != XCB_NONE) m_ids.insert(new_id);
+  if (new_id != XCB_NONE) {
+    m_ids[frame] = new_id;
+  } else {
+    m_ids.erase(frame);
+  }
   if (old_id != XCB_NONE && m_focus_window == old_id) {
     m_focus_window = XCB_NONE;
     m_focused.store(false, std::memory_order_release);
@@ -41,7 +46,7 @@ void FrameWindows::frame_changed(HWND frame) {
   }
   auto window = std::make_shared<FrameWindow>(
       m_connection, frame,
-      [this](HWND, xcb_window_t old_id, xcb_window_t new_id) { window_id_changed(old_id, new_id); });
+      [this](HWND frame, xcb_window_t old_id, xcb_window_t new_id) { window_id_changed(frame, old_id, new_id); });
   m_frames.emplace(frame, window);
   window->start();
 }
@@ -61,6 +66,18 @@ void FrameWindows::frame_destroyed(HWND frame) {
 void FrameWindows::track_frame(HWND frame, USHORT flags) {
   std::lock_guard lock(m_mutex);
   if (auto found = m_frames.find(frame); found != m_frames.end()) found->second->track(flags);
+}
+
+xcb_window_t FrameWindows::x_window_of(HWND window) {
+  // Up to the top-level window: its parent is the desktop.
+  for (int depth = 0; window != NULLHANDLE && depth < 64; ++depth) {
+    const HWND parent = WinQueryWindow(window, QW_PARENT);
+    if (parent == HWND_DESKTOP || parent == NULLHANDLE) break;
+    window = parent;
+  }
+  std::lock_guard lock(m_mutex);
+  const auto found = m_ids.find(window);
+  return found != m_ids.end() ? found->second : XCB_NONE;
 }
 
 }  // namespace os2::desktop::x11

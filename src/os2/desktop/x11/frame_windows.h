@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 
 #include "desktop/x11/connection.h"
 #include "desktop/x11/frame_window.h"
@@ -35,13 +34,17 @@ class FrameWindows {
   void frame_destroyed(HWND frame);
   void track_frame(HWND frame, USHORT flags);
 
+  // The X window showing the frame of a window (any of its windows), or
+  // XCB_NONE. Call without the window system's lock.
+  xcb_window_t x_window_of(HWND window);
+
  private:
-  void window_id_changed(xcb_window_t old_id, xcb_window_t new_id);
+  void window_id_changed(HWND frame, xcb_window_t old_id, xcb_window_t new_id);
 
   Connection& m_connection;
   std::mutex m_mutex;
   std::map<HWND, std::shared_ptr<FrameWindow>> m_frames;
-  std::set<xcb_window_t> m_ids;  // X windows of the frames
+  std::map<HWND, xcb_window_t> m_ids;  // the X window of each frame that has one
   xcb_window_t m_focus_window = XCB_NONE;
   std::atomic<bool> m_focused{false};
 };

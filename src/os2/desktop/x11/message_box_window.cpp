@@ -1,5 +1,7 @@
 #include "desktop/x11/message_box_window.h"
 
+#include <xcb/xcb_icccm.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -147,6 +149,11 @@ class MessageBoxWindow {
     m_protocols = connection.atom("WM_PROTOCOLS");
   }
 
+  // ICCCM: the window manager keeps the box above its owner's window.
+  void set_owner(xcb_window_t owner) {
+    xcb_icccm_set_wm_transient_for(m_window.connection().xcb(), m_window.id(), owner);
+  }
+
   ULONG run() {
     m_window.show();
     while (true) {
@@ -276,7 +283,7 @@ class MessageBoxWindow {
 
 }  // namespace
 
-ULONG show_message_box(Connection& connection, const MessageBoxRequest& request) {
+ULONG show_message_box(Connection& connection, const MessageBoxRequest& request, xcb_window_t owner) {
   BoxChoices choices = box_choices(request.style);
   if (choices.buttons.empty()) return MBID_ERROR;
   if (connection.on_reader_thread()) {
@@ -289,6 +296,7 @@ ULONG show_message_box(Connection& connection, const MessageBoxRequest& request)
   ULONG answer = MBID_ERROR;
   draw::with_full_stack([&] {
     MessageBoxWindow box(connection, request, std::move(choices));
+    if (owner != XCB_NONE) box.set_owner(owner);
     answer = box.run();
   });
   return answer;

@@ -52,6 +52,7 @@ BoxLayout layout_box(cairo_t* cr, std::string_view text, const BoxChoices& choic
 // (MBID_CANCEL when it is closed through the window manager, MBID_ERROR for
 // a style without a button set or when the display goes away). Callable
 // from any thread, also one without a message queue, several at once.
-ULONG show_message_box(Connection& connection, const MessageBoxRequest& request);
+// owner: the X window the box belongs to (kept above it), or XCB_NONE.
+ULONG show_message_box(Connection& connection, const MessageBoxRequest& request, xcb_window_t owner = XCB_NONE);
 
 }  // namespace os2::desktop::x11

@@ -74,7 +74,8 @@ std::string X11Backend::desktop_identity() {
 ULONG X11Backend::message_box(const MessageBoxRequest& request) {
   append_to_event_log(box_event_line(request));
   if (headless_boxes()) return show_headless_box(request);
-  return show_message_box(*m_connection, request);
+  const xcb_window_t owner = request.owner != NULLHANDLE ? m_frames.x_window_of(request.owner) : XCB_NONE;
+  return show_message_box(*m_connection, request, owner);
 }
 
 void X11Backend::show_menu(HWND menu, POINTL position, USHORT initial_item) {

@@ -1,0 +1,87 @@
+// chordlet's own window on a real display while its main thread shows a
+// box: the keys keep running their macros (the hook on the desktop's reader
+// sends to that thread, which answers while the box waits for the user), and
+// the box is answered with the keyboard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "chordlet_x11.h"
+#include "wait_for.h"
+#include "wm_peers.h"
+#include "x_session.h"
+#include "xtest_injector.h"
+
+namespace x11_test {
+namespace {
+
+// Shown, not minimised: its window takes the focus.
+constexpr char kProfile[] = R"ini([MODIFIERS]
+LWin = int 0
+[PLUGINS]
+[KEYS]
+LWin&d = "Record('chord')"
+[PARAMETERS]
+X = int 40
+Y = int 40
+XSIZE = int 320
+YSIZE = int 160
+MINIMIZED = int 0
+HIDE = int 0
+ONKEYPRESS = int 0
+)ini";
+
+constexpr char kMainTitle[] = "Chordlet";
+constexpr char kAboutCaption[] = "Chordlet 2.0";
+
+// X keycodes: Alt_L, a, x, Return, Super_L, d.
+constexpr char kAltA[] = "+64 38 -64";
+constexpr char kAltX[] = "+64 53 -64";
+constexpr char kEnter[] = "36";
+constexpr char kChord[] = "+133 40 -133";
+
+size_t chords(const ChordletX11& chordlet) {
+  const std::vector<std::string> calls = chordlet.call_texts();
+  return static_cast<size_t>(std::count(calls.begin(), calls.end(), "Record(chord)"));
+}
+
+class ChordletBox : public X11Test {};
+
+TEST_F(ChordletBox, KeysRunWhileItsWindowShowsABox) {
+  ChordletX11 chordlet(session(), kProfile);
+  ASSERT_TRUE(chordlet.start()) << chordlet.errors();
+  std::optional<WmWindow> main;
+  ASSERT_TRUE(wait_for([&] {
+    main = wmctrl_find(kMainTitle);
+    return main && active_window() == main->id;
+  })) << chordlet.errors();
+
+  // Alt+A in chordlet's window: its accelerator opens the About box on the
+  // main thread.
+  chordlet.injector().run(kAltA);
+  std::optional<WmWindow> box;
+  ASSERT_TRUE(wait_for([&] {
+    box = wmctrl_find(kAboutCaption);
+    return box && active_window() == box->id;
+  })) << chordlet.errors();
+
+  // While the box waits, a chord still runs its macro, twice.
+  chordlet.injector().run(kChord);
+  ASSERT_TRUE(wait_for([&] { return chords(chordlet) == 1; })) << chordlet.errors();
+  chordlet.injector().run(kChord);
+  ASSERT_TRUE(wait_for([&] { return chords(chordlet) == 2; })) << chordlet.errors();
+
+  // Enter answers the box; the main window has the focus again and Alt+X
+  // typed into it ends chordlet normally.
+  chordlet.injector().run(kEnter);
+  ASSERT_TRUE(wait_for([&] { return !wmctrl_find(kAboutCaption) && active_window() == main->id; }))
+      << chordlet.errors();
+  chordlet.injector().run(kAltX);
+  EXPECT_TRUE(wait_for([&] { return !wmctrl_find(kMainTitle); })) << chordlet.errors();
+  EXPECT_EQ(chordlet.stop(), 0) << chordlet.errors();
+}
+
+}  // namespace
+}  // namespace x11_test
