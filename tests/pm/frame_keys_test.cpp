@@ -122,17 +122,15 @@ TEST_P(KeyMenuCases, OpenThePullDownJustBelowItsButtonOrItem) {
   EXPECT_EQ(shown[0].menu, menu);
   EXPECT_EQ(shown[0].position.x, below.x);
   EXPECT_EQ(shown[0].position.y, below.y);
-  // The pull-down's owner hears of the choice.
-  const ULONG msg = row.opens == Opens::system_menu ? WM_SYSCOMMAND : WM_COMMAND;
+  // The choice reaches the client through the frame (Close as WM_CLOSE).
   const USHORT id = row.opens == Opens::system_menu ? SC_CLOSE : row.opens == Opens::file ? 330 : 332;
+  const Expected heard = row.opens == Opens::system_menu ? Expected{WM_CLOSE}
+                                                         : Expected{WM_COMMAND, kMp1, MPFROMSHORT(id)};
   Recorder::instance().answer(WM_CLOSE, nullptr);
   Recorder::instance().clear();
   EXPECT_TRUE(os2::pm::choose_menu_item(menu, id));
   pump();
-  expect_sequence(Recorder::instance().seen_by(m_client),
-                  {{msg == WM_SYSCOMMAND ? static_cast<ULONG>(WM_CLOSE) : msg, msg == WM_COMMAND ? kMp1 : kMsg,
-                    MPFROMSHORT(id)}},
-                  "client");
+  expect_sequence(Recorder::instance().seen_by(m_client), {heard}, "client");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeyMenuCases, ::testing::ValuesIn(kKeyCases),
