@@ -4,7 +4,6 @@
 // and show_menu_async with the window system's side played by this file.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -226,6 +225,31 @@ TEST(MenuLayout, RowsStackInsideTheBorderAndOwnerDrawnKeepItsHeight) {
   EXPECT_EQ(layout.hit(-1, 5), std::nullopt);
 }
 
+TEST(MenuLayout, OwnerDrawnItemsWidenTheMenuToWhatWasDrawnWithinBounds) {
+  cairo_t* cr = draw::measuring_context();
+  MenuPicture picture;
+  picture.exists = true;
+  MenuPictureItem drawn;
+  drawn.style = MIS_OWNERDRAW;
+  drawn.width = 10;
+  drawn.height = 25;
+  PaintOp fill;
+  fill.rect = RECTL{1, 0, 300, 25};  // drawn for a menu 300 wide
+  drawn.drawing.push_back(fill);
+  picture.items.push_back(drawn);
+  EXPECT_GE(menu::layout_menu(cr, picture).width, 300);
+
+  picture.items[0].width = 2000000000;  // wild sizes still make a window X can take
+  picture.items[0].height = 2000000000;
+  picture.items[0].drawing[0].rect.xRight = 2100000000;
+  picture.items.push_back(picture.items[0]);
+  const menu::Layout wild = menu::layout_menu(cr, picture);
+  EXPECT_LE(wild.width, 32767);
+  EXPECT_LE(wild.height, 32767);
+  EXPECT_GT(wild.height, 0);
+  cairo_destroy(cr);
+}
+
 // ---------------------------------------------------------------- on a display
 
 class MenuTest : public x11_test::X11Test {
@@ -268,13 +292,18 @@ class MenuTest : public x11_test::X11Test {
                              attributes->map_state == XCB_MAP_STATE_VIEWABLE;
       std::free(attributes);
       if (!candidate) continue;
-      xcb_icccm_get_wm_class_reply_t wm_class;
-      if (xcb_icccm_get_wm_class_reply(m_peer, xcb_icccm_get_wm_class(m_peer, children[i]), &wm_class, nullptr) ==
-          0) {
-        continue;
+      // WM_CLASS read as it stands: xcb-icccm's reader runs past a value
+      // without its final NUL, as other clients' windows may have.
+      auto* wm_class = xcb_get_property_reply(
+          m_peer, xcb_get_property(m_peer, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+      if (wm_class != nullptr) {
+        const std::string value(static_cast<const char*>(xcb_get_property_value(wm_class)),
+                                static_cast<std::size_t>(xcb_get_property_value_length(wm_class)));
+        if (value.size() >= 6 && value.compare(value.size() - 6, 6, std::string("\0Menu\0", 6)) == 0) {
+          found.push_back(children[i]);
+        }
       }
-      if (std::string(wm_class.class_name) == "Menu") found.push_back(children[i]);
-      xcb_icccm_get_wm_class_reply_wipe(&wm_class);
+      std::free(wm_class);
     }
     std::free(tree);
     return found;
@@ -474,6 +503,27 @@ TEST_F(MenuTest, ClicksChooseOrDismiss) {
   EXPECT_TRUE(same(got, Expected{{kSubmenu, 202}})) << describe(got);
 }
 
+TEST_F(MenuTest, PointerOverASubmenuRowOpensItsCascadeAndOtherRowsCloseIt) {
+  const menu::Layout layout = layout_of(sample_menu());
+  const auto move_to = [&](const Shown& shown, const draw::Rect& row) {
+    m_injector->move(shown.x + static_cast<int>(row.x + row.width / 2), shown.y + static_cast<int>(row.y + row.height / 2));
+    m_injector->sync();
+  };
+  show();
+  const Shown shown = wait_for_menus();
+  ASSERT_NE(shown.window, XCB_NONE);
+  move_to(shown, layout.items[4]);
+  ASSERT_NE(wait_for_menus(2).window, XCB_NONE);
+  move_to(shown, layout.items[0]);  // another row of the parent
+  ASSERT_NE(wait_for_menus(1).window, XCB_NONE);
+  move_to(shown, layout.items[4]);
+  const Shown cascade = wait_for_menus(2);
+  ASSERT_NE(cascade.window, XCB_NONE);
+  click_row(cascade, layout_of(sample_submenu()).items[0]);
+  const std::optional<MenuChoice> got = choice();
+  EXPECT_TRUE(same(got, Expected{{kSubmenu, 201}})) << describe(got);
+}
+
 TEST_F(MenuTest, ReleaseOfTheOpeningPressDoesNotChoose) {
   const menu::Layout layout = layout_of(sample_menu());
   const draw::Rect& open = layout.items[0];
@@ -570,6 +620,24 @@ TEST_F(MenuTest, ScreenShowsCheckMarkOwnerDrawnFillAndHighlight) {
     x11_test::write_png(both, "x11-menu-cascade.png");
   }
   press_keys({keycode::kEscape, keycode::kEscape});
+  EXPECT_FALSE(choice().has_value());
+}
+
+TEST_F(MenuTest, AMenuThatIsItsOwnSubmenuOpensABoundedCascade) {
+  MenuPicture looped;
+  looped.exists = true;
+  looped.menu = kSubmenu;
+  MenuPictureItem again = text_item(301, "~Again");
+  again.style |= MIS_SUBMENU;
+  again.submenu = kSubmenu;
+  looped.items.push_back(again);
+  m_shown = std::async(std::launch::async, [&] {
+    return run_menu_popup(*m_connection, looped, 100, 100, 301, [&](HWND) { return looped; });
+  });
+  ASSERT_NE(wait_for_menus().window, XCB_NONE);
+  press_keys(std::vector<uint8_t>(20, kRight));
+  ASSERT_NE(wait_for_menus(16).window, XCB_NONE);
+  press_keys(std::vector<uint8_t>(16, keycode::kEscape));
   EXPECT_FALSE(choice().has_value());
 }
 

@@ -21,6 +21,11 @@ constexpr double kArrowColumn = 22;     // right of the text when some item has 
 constexpr double kAcceleratorGap = 28;  // between the text and the right-aligned part
 constexpr double kMinWidth = 120;
 constexpr double kOverlap = 3;          // a cascade covers its parent's edge by this much
+// Bounds on what an owner measures or draws and on the whole menu, so that a
+// wild value makes a large menu, not a window size X cannot take.
+constexpr double kMaxItemExtent = 2048;
+constexpr double kMaxMenuWidth = 4096;
+constexpr double kMaxMenuHeight = 32767;
 
 // The code point of the valid UTF-8 character at text[pos] and its length.
 char32_t decode(std::string_view text, std::size_t pos, std::size_t& length) {
@@ -46,7 +51,9 @@ std::string without_tildes(std::string_view text) {
 
 double row_height(cairo_t* cr, const MenuPictureItem& item) {
   if (is_separator(item)) return kSeparatorHeight;
-  if ((item.style & MIS_OWNERDRAW) != 0) return item.height > 0 ? static_cast<double>(item.height) : kRowHeight;
+  if ((item.style & MIS_OWNERDRAW) != 0) {
+    return item.height > 0 ? std::min(static_cast<double>(item.height), kMaxItemExtent) : kRowHeight;
+  }
   return std::max(kRowHeight, std::ceil(draw::line_metrics(cr).height) + 8);
 }
 
@@ -194,7 +201,11 @@ Layout layout_menu(cairo_t* cr, const MenuPicture& menu) {
     const Label& label = layout.labels.back();
     if (is_separator(item)) continue;
     if ((item.style & MIS_OWNERDRAW) != 0) {
-      widest_drawn = std::max(widest_drawn, static_cast<double>(item.width));
+      // As wide as measured, and as what the owner drew (it may have drawn
+      // for the menu's width rather than its own).
+      double drawn = static_cast<double>(item.width);
+      for (const PaintOp& op : item.drawing) drawn = std::max(drawn, static_cast<double>(op.rect.xRight));
+      widest_drawn = std::max(widest_drawn, std::min(drawn, kMaxItemExtent));
       continue;
     }
     has_submenu = has_submenu || menu::has_submenu(item);
@@ -205,8 +216,8 @@ Layout layout_menu(cairo_t* cr, const MenuPicture& menu) {
   }
   const double text_end = has_submenu || widest_accelerator > 0 ? kArrowColumn : kTextEnd;
   const double accelerator = widest_accelerator > 0 ? kAcceleratorGap + widest_accelerator : 0;
-  const double inner = std::ceil(std::max({kMinWidth - 2 * kBorder, kGutter + widest_text + accelerator + text_end,
-                                           widest_drawn}));
+  const double inner = std::ceil(std::min(
+      kMaxMenuWidth, std::max({kMinWidth - 2 * kBorder, kGutter + widest_text + accelerator + text_end, widest_drawn})));
   double y = kBorder + kPadding;
   for (const MenuPictureItem& item : menu.items) {
     const double height = row_height(cr, item);
@@ -214,7 +225,7 @@ Layout layout_menu(cairo_t* cr, const MenuPicture& menu) {
     y += height;
   }
   layout.width = static_cast<int>(inner + 2 * kBorder);
-  layout.height = static_cast<int>(std::ceil(y + kPadding + kBorder));
+  layout.height = static_cast<int>(std::ceil(std::min(y + kPadding + kBorder, kMaxMenuHeight)));
   return layout;
 }
 

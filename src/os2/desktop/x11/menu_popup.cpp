@@ -31,6 +31,10 @@ constexpr int kGrabAttempts = 100;
 // must not choose what happens to lie under it.
 constexpr int kDragDistance = 3;
 
+// Cascades open at most this deep (a menu that is its own submenu would
+// otherwise open window after window).
+constexpr std::size_t kMaxLevels = 16;
+
 // extra keysyms menus use beside draw::keysym's.
 constexpr xcb_keysym_t kKeypadLeft = 0xff96;
 constexpr xcb_keysym_t kKeypadRight = 0xff98;
@@ -196,6 +200,7 @@ class MenuSession {
     if (entry.submenu == NULLHANDLE || !menu::selectable(entry)) return;
     parent.selected = item;
     paint(parent);
+    if (m_levels.size() >= kMaxLevels) return;
     MenuPicture picture = m_read_submenu(entry.submenu);
     if (!picture.exists || picture.items.empty()) return;
     if (picture.menu == NULLHANDLE) picture.menu = entry.submenu;
@@ -365,8 +370,8 @@ class MenuSession {
     }
   }
 
-  // The pointer over a row (or a level's empty edge): highlights it and
-  // closes cascades of other rows.
+  // The pointer over a row (or a level's empty edge): highlights it, opens
+  // its cascade, and closes cascades of other rows.
   void moved_over(std::size_t level_index, std::optional<std::size_t> item) {
     Level& level = *m_levels[level_index];
     if (level_index + 1 < m_levels.size()) {
@@ -375,10 +380,13 @@ class MenuSession {
     }
     const std::optional<std::size_t> shown =
         item && menu::selectable(level.picture.items[*item]) ? item : std::nullopt;
-    if (shown != level.selected) {
-      level.selected = shown;
-      paint(level);
+    if (shown == level.selected) return;  // also a row whose cascade could not be read
+    if (shown && menu::has_submenu(level.picture.items[*shown])) {
+      open_child(level_index, *shown, false);
+      return;
     }
+    level.selected = shown;
+    paint(level);
   }
 
   // A press on a row: highlights it, opening its cascade.
