@@ -159,7 +159,11 @@ void WindowSystem::unlink(Window& target, std::vector<HSWITCH>& switch_entries) 
   for (HWND dependant : dependants) {
     if (Window* found = windows.find(dependant)) unlink(*found, switch_entries);
   }
-  if (Window* parent = window(target.parent)) std::erase(parent->children, handle);
+  if (Window* parent = window(target.parent)) {
+    // A window taken out of a frame that stays changes the frame's picture
+    // (its painting is gone); a frame going as a whole is reported below.
+    if (std::erase(parent->children, handle) > 0) frame_changed(*parent);
+  }
   if (focus == handle) focus = NULLHANDLE;
   if (active == handle) active = NULLHANDLE;
   if (target.queue) {
