@@ -23,6 +23,8 @@ void post_close_to_main_frames() {
   ++g_close_posts;
 }
 
+void run_answering_sends(const std::function<void()>& work) { work(); }
+
 void activate_frame(HWND frame) {
   std::lock_guard lock(g_mutex);
   g_activated.push_back(frame);

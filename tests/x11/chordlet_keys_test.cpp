@@ -9,6 +9,7 @@
 #include "chordlet_x11.h"
 #include "fixture_window.h"
 #include "wait_for.h"
+#include "wm_peers.h"
 #include "x_session.h"
 #include "xtest_injector.h"
 
@@ -47,6 +48,10 @@ struct KeyCase {
 TEST_P(ChordletKeys, InjectedKeysRunTheirMacros) {
   ChordletX11 chordlet(session(), profile(GetParam()));
   ASSERT_TRUE(chordlet.start()) << chordlet.errors();
+  // The keys are typed into another program's window, which has the focus.
+  FixtureWindow other(WindowSpec{}, session().dir().file("other.rec"));
+  run_command({"wmctrl", "-i", "-a", hex_id(other.id())});
+  ASSERT_TRUE(wait_for([&] { return active_window() == other.id(); }));
 
   // Logo key 133, d 40, s 39. The same results in both modes; what differs
   // is when the action starts (press or release of d).

@@ -171,31 +171,33 @@ void run_answering_sends(const std::function<void()>& work);
 
 // The frame funnel: what a desktop that presents frames reports of the user.
 // Called with no lock of the desktop held that the window system's procedures
-// could need.
+// could need. Exported, so that the window system's tests can stand in for a
+// desktop.
 
 // The frame as it is now (exists = false once it is gone).
-desktop::FramePicture frame_picture(HWND frame);
+OS2_API desktop::FramePicture frame_picture(HWND frame);
 // The menu's items; owner-drawn items are measured and drawn by their owner
 // first (WM_MEASUREITEM, WM_DRAWITEM), so call it on a thread that may wait.
-desktop::MenuPicture menu_picture(HWND menu);
+OS2_API desktop::MenuPicture menu_picture(HWND menu);
 // The user chose an item of a menu shown by show_menu() or of a frame's menu
 // bar: posts the WM_COMMAND, WM_SYSCOMMAND or WM_HELP the item gives to the
 // menu's owner. False for a disabled, separator or submenu item.
-bool choose_menu_item(HWND menu, USHORT id);
+OS2_API bool choose_menu_item(HWND menu, USHORT id);
 // The user moved or sized the frame (desktop coordinates): the window system
 // takes the new rectangle and sends WM_MOVE / WM_SIZE as for WinSetWindowPos.
-void frame_placed_by_user(HWND frame, LONG x, LONG y, LONG cx, LONG cy);
+OS2_API void frame_placed_by_user(HWND frame, LONG x, LONG y, LONG cx, LONG cy);
 // The user minimised (SWP_MINIMIZE), maximised (SWP_MAXIMIZE) or restored (0)
 // the frame; normal is the frame's rectangle in its normal state (desktop
-// coordinates), which restoring returns to.
-void frame_state_by_user(HWND frame, ULONG state, const RECTL& normal);
+// coordinates), which restoring returns to; an empty one leaves the window
+// system's own.
+OS2_API void frame_state_by_user(HWND frame, ULONG state, const RECTL& normal);
 // The user asked to close the frame (the window manager's close).
-void frame_close_by_user(HWND frame);
+OS2_API void frame_close_by_user(HWND frame);
 // The frame became the desktop's active window (true) or stopped being it.
-void frame_activated_by_user(HWND frame, bool active);
+OS2_API void frame_activated_by_user(HWND frame, bool active);
 // A pointer button message (WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON2DOWN,
 // WM_BUTTON2UP, WM_BUTTON1DBLCLK, ...) at a point in frame coordinates: goes
 // to the innermost visible window there, in its own coordinates.
-void pointer_message_by_user(HWND frame, ULONG msg, POINTL point);
+OS2_API void pointer_message_by_user(HWND frame, ULONG msg, POINTL point);
 
 }  // namespace os2::pm

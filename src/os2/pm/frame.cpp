@@ -213,17 +213,20 @@ MRESULT system_command(HWND frame, USHORT command) {
 // Opens a menu of the frame from the keyboard, as a person expects of a
 // frame: Alt+Space the system menu, F10 the first pull-down of the menu bar,
 // Alt with a letter the pull-down of the menu-bar item with that mnemonic.
-// The menu opens below its button or item; the desktop shows it (where it
-// can) and the choice comes back as the item's command.
+// The menu's top left corner is the row just below its button or item (as a
+// desktop opens it on a click); the desktop shows it (where it can) and the
+// choice comes back as the item's command.
 bool open_menu_from_key(HWND frame, USHORT flags, USHORT character, USHORT virtual_key) {
   if ((flags & KC_KEYUP) != 0) return false;
   const bool alt = (flags & KC_ALT) != 0 && (flags & (KC_CTRL | KC_SHIFT)) == 0;
+  // Alt+Shift+F is Alt+F typed with the capital letter (as accelerators take it).
+  const bool alt_letter_case = (flags & KC_ALT) != 0 && (flags & KC_CTRL) == 0;
   const bool plain = (flags & (KC_ALT | KC_CTRL | KC_SHIFT)) == 0;
   const bool space = ((flags & KC_VIRTUALKEY) != 0 && virtual_key == VK_SPACE) ||
                      ((flags & KC_CHAR) != 0 && character == ' ');
   const bool f10 = (flags & KC_VIRTUALKEY) != 0 && virtual_key == VK_F10;
   const bool letter = (flags & KC_CHAR) != 0 && character < 0x80 && std::isalnum(character) != 0;
-  if (!(alt && (space || letter)) && !(plain && f10)) return false;
+  if (!(alt && space) && !(alt_letter_case && letter && !space) && !(plain && f10)) return false;
   WindowSystem& system = WindowSystem::instance();
   HWND menu = NULLHANDLE;
   POINTL position{};
@@ -236,7 +239,7 @@ bool open_menu_from_key(HWND frame, USHORT flags, USHORT character, USHORT virtu
       if (control == nullptr || !control->menu || control->menu->items.empty()) continue;
       if (alt && space && control->id == FID_SYSMENU) {
         menu = control->menu->items.front().submenu;
-        position = POINTL{window->x + control->x, window->y + control->y};
+        position = POINTL{window->x + control->x, window->y + control->y - 1};
       } else if (!space && control->id == FID_MENU) {
         // Items are laid out left to right by their text, as the desktop
         // draws them; the pull-down opens at its item's left edge.
@@ -248,7 +251,7 @@ bool open_menu_from_key(HWND frame, USHORT flags, USHORT character, USHORT virtu
                       std::tolower(static_cast<unsigned char>(item.text[tilde + 1])) == std::tolower(character));
           if (matches && item.submenu != NULLHANDLE && (item.attribute & MIA_DISABLED) == 0) {
             menu = item.submenu;
-            position = POINTL{window->x + left, window->y + control->y};
+            position = POINTL{window->x + left, window->y + control->y - 1};
             break;
           }
           left += item.width;

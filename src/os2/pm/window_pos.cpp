@@ -57,6 +57,21 @@ void update_system_menu(WindowSystem& system, Window& frame) {
   }
 }
 
+// WM_MOVE goes to each window with CS_MOVENOTIFY whose place on the desktop
+// changed: the window moved and every window inside it (a client learns that
+// the user moved its frame), once each.
+void notify_moved(WindowSystem& system, const Window& window, Notifications& out) {
+  if ((window.class_style & CS_MOVENOTIFY) != 0 &&
+      std::none_of(out.begin(), out.end(), [&](const Notification& notice) {
+        return notice.hwnd == window.handle && notice.msg == WM_MOVE;
+      })) {
+    out.push_back({window.handle, WM_MOVE, nullptr, nullptr});
+  }
+  for (HWND child : window.children) {
+    if (const Window* inside = system.window(child)) notify_moved(system, *inside, out);
+  }
+}
+
 void place(WindowSystem& system, Window& window, LONG x, LONG y, LONG cx, LONG cy, Notifications& out) {
   cx = std::max<LONG>(cx, 0);
   cy = std::max<LONG>(cy, 0);
@@ -73,9 +88,7 @@ void place(WindowSystem& system, Window& window, LONG x, LONG y, LONG cx, LONG c
     if ((window.style & WS_VISIBLE) != 0) system.invalidate(window, nullptr, false);
     if (window.frame) layout_frame(system, window, out);
   }
-  if (moved && (window.class_style & CS_MOVENOTIFY) != 0) {
-    out.push_back({window.handle, WM_MOVE, nullptr, nullptr});
-  }
+  if (moved) notify_moved(system, window, out);
   if (moved || sized) system.frame_changed(window);
 }
 
@@ -251,17 +264,23 @@ void frame_placed_by_user(HWND frame, LONG x, LONG y, LONG cx, LONG cy) {
 }
 
 void frame_state_by_user(HWND frame, ULONG state, const RECTL& normal) {
-  ULONG fl = state == SWP_MINIMIZE ? SWP_MINIMIZE : state == SWP_MAXIMIZE ? SWP_MAXIMIZE : SWP_RESTORE;
-  set_window_pos(frame, NULLHANDLE, 0, 0, 0, 0, fl);
-  if (state == 0) return;
-  // The desktop knows the normal rectangle better: the frame may have been
-  // moved by the user before it changed state.
   WindowSystem& system = WindowSystem::instance();
-  std::lock_guard lock(system.mutex);
-  if (Window* window = system.window(frame); window != nullptr && window->state != 0) {
-    window->restore = SWP{0, normal.yTop - normal.yBottom, normal.xRight - normal.xLeft, normal.yBottom, normal.xLeft,
-                          NULLHANDLE, frame, 0, 0};
-  }
+  // The desktop knows the normal rectangle better: the user may have moved
+  // the frame before it changed state, or moved its restored place. An empty
+  // one says the desktop does not know it.
+  const bool known = normal.xRight > normal.xLeft && normal.yTop > normal.yBottom;
+  const SWP rect{0, normal.yTop - normal.yBottom, normal.xRight - normal.xLeft, normal.yBottom, normal.xLeft,
+                 NULLHANDLE, frame, 0, 0};
+  const auto take_normal = [&] {
+    std::lock_guard lock(system.mutex);
+    if (Window* window = system.window(frame); window != nullptr && window->frame && window->state != 0) {
+      window->restore = rect;
+    }
+  };
+  if (state == 0 && known) take_normal();  // restoring returns there
+  const ULONG fl = state == SWP_MINIMIZE ? SWP_MINIMIZE : state == SWP_MAXIMIZE ? SWP_MAXIMIZE : SWP_RESTORE;
+  set_window_pos(frame, NULLHANDLE, 0, 0, 0, 0, fl);
+  if (state != 0 && known) take_normal();
 }
 
 void frame_activated_by_user(HWND frame, bool active) {

@@ -159,7 +159,11 @@ void WindowSystem::unlink(Window& target, std::vector<HSWITCH>& switch_entries) 
   for (HWND dependant : dependants) {
     if (Window* found = windows.find(dependant)) unlink(*found, switch_entries);
   }
-  if (Window* parent = window(target.parent)) std::erase(parent->children, handle);
+  if (Window* parent = window(target.parent)) {
+    // A window taken out of a frame that stays changes the frame's picture
+    // (its painting is gone); a frame going as a whole is reported below.
+    if (std::erase(parent->children, handle) > 0) frame_changed(*parent);
+  }
   if (focus == handle) focus = NULLHANDLE;
   if (active == handle) active = NULLHANDLE;
   if (target.queue) {
@@ -359,12 +363,17 @@ void wait_answering(std::unique_lock<std::mutex>& lock, const std::function<bool
 void run_answering_sends(const std::function<void()>& work) {
   WindowSystem& system = WindowSystem::instance();
   std::shared_ptr<ThreadState> me = current_thread_shared();
+  bool has_queue = false;
   {
     std::lock_guard lock(system.mutex);
-    if (!me->queue || !me->queue->alive) {
-      work();  // nobody can send to a thread without a queue
-      return;
-    }
+    has_queue = me->queue && me->queue->alive;
+  }
+  // Nobody can send to a thread without a queue. The work waits for the
+  // user, so never with the window system's lock held: every other thread
+  // (and the box itself) would stop at its next call.
+  if (!has_queue) {
+    work();
+    return;
   }
   bool done = false;
   std::thread worker([&] {

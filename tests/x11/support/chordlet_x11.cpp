@@ -69,6 +69,8 @@ ChordletX11::ChordletX11(XSession& session, const std::string& profile)
     : m_session(session), m_dir(session.dir().file("chordlet")), m_injector(session.display()) {
   std::filesystem::create_directories(m_dir + "/runtime");
   ::chmod((m_dir + "/runtime").c_str(), 0700);
+  // A chordlet run before in the same session left its calls: they are not this one's.
+  std::filesystem::remove(file("record.txt"));
   std::ofstream(file("profile.txt")) << with_probe(profile);
   const CommandResult loaded = run_command(
       {std::string(CHORDLET_BIN_DIR) + "/prfedit", "load", file("chordlet.ini"), file("profile.txt")});

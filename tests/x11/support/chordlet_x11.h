@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,10 @@ class ChordletX11 {
   bool fence();
   // SIGTERM; the exit code (-1: had to be killed).
   int stop();
+  // Waits for an end the program chose itself; the exit code, or nullopt
+  // when it still runs after the time. start() may then run it again with
+  // the profile as it left it.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) { return m_process.wait_for_exit(timeout); }
 
   pid_t pid() const { return m_process.pid(); }
   // Standard error and output, and how the program ended if it did.

@@ -15,7 +15,7 @@
 namespace os2::desktop {
 namespace {
 
-// The boxes and beeps kept for tests: the most recent of each, so that a
+// The boxes, beeps, menus and frame reports kept for tests: the most recent of each, so that a
 // long-running program does not grow.
 constexpr size_t kKeptRecords = 1000;
 
@@ -115,6 +115,21 @@ bool MemoryBackend::switch_to(HSWITCH handle) {
   return true;
 }
 
+void MemoryBackend::frame_changed(HWND frame) {
+  std::lock_guard lock(m_mutex);
+  keep(m_frame_reports, testing::FrameReport{frame, false});
+}
+
+void MemoryBackend::frame_destroyed(HWND frame) {
+  std::lock_guard lock(m_mutex);
+  keep(m_frame_reports, testing::FrameReport{frame, true});
+}
+
+void MemoryBackend::show_menu(HWND menu, POINTL position, USHORT initial_item) {
+  std::lock_guard lock(m_mutex);
+  keep(m_menus, testing::ShownMenu{menu, position, initial_item});
+}
+
 bool MemoryBackend::feed_key(uint16_t evdev_code, int32_t value) {
   QMSG message{};
   testing::KeyMessageObserver observer;
@@ -155,10 +170,22 @@ std::vector<testing::SoundedBeep> MemoryBackend::sounded_beeps() const {
   return m_beeps;
 }
 
+std::vector<testing::ShownMenu> MemoryBackend::shown_menus() const {
+  std::lock_guard lock(m_mutex);
+  return m_menus;
+}
+
+std::vector<testing::FrameReport> MemoryBackend::frame_reports() const {
+  std::lock_guard lock(m_mutex);
+  return m_frame_reports;
+}
+
 void MemoryBackend::clear_shown() {
   std::lock_guard lock(m_mutex);
   m_boxes.clear();
   m_beeps.clear();
+  m_menus.clear();
+  m_frame_reports.clear();
 }
 
 bool MemoryBackend::has_main_frames() const {

@@ -5,6 +5,7 @@
 
 #include <os2/testing/memory_desktop.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +40,13 @@ class MemoryBackend final : public Backend {
   bool change_switch_entry(HSWITCH handle, const SWCNTRL& control) override;
   bool switch_to(HSWITCH handle) override;
 
+  // Nothing is on screen; tests may make the desktop present frames, and
+  // what the window system reports is recorded.
+  bool presents_frames() const override { return m_presents_frames.load(); }
+  void frame_changed(HWND frame) override;
+  void frame_destroyed(HWND frame) override;
+  void show_menu(HWND menu, POINTL position, USHORT initial_item) override;
+
   // For os2::testing.
   bool feed_key(uint16_t evdev_code, int32_t value);
   void reset_keyboard();
@@ -46,7 +54,10 @@ class MemoryBackend final : public Backend {
   bool keyboard_started() const { return m_reader.running(); }
   std::vector<testing::ShownBox> shown_boxes() const;
   std::vector<testing::SoundedBeep> sounded_beeps() const;
+  std::vector<testing::ShownMenu> shown_menus() const;
+  std::vector<testing::FrameReport> frame_reports() const;
   void clear_shown();
+  void set_presents_frames(bool presents) { m_presents_frames.store(presents); }
   void reset_switch_list() { m_switch_list.clear(); }
 
  private:
@@ -54,10 +65,15 @@ class MemoryBackend final : public Backend {
 
   SwitchList m_switch_list;
 
-  mutable std::mutex m_mutex;  // pointer, shown boxes and beeps
+  // Pointer and the records; frame reports arrive under the window system's
+  // lock, so nothing is called while this is held.
+  mutable std::mutex m_mutex;
   POINTL m_pointer{0, 0};
   std::vector<testing::ShownBox> m_boxes;
   std::vector<testing::SoundedBeep> m_beeps;
+  std::vector<testing::ShownMenu> m_menus;
+  std::vector<testing::FrameReport> m_frame_reports;
+  std::atomic<bool> m_presents_frames{false};
 
   std::mutex m_keyboard_mutex;  // the held keys and the observer
   KeyTranslator m_translator;

@@ -47,6 +47,20 @@ std::vector<SoundedBeep> sounded_beeps() {
   return memory != nullptr ? memory->sounded_beeps() : std::vector<SoundedBeep>{};
 }
 
+std::vector<ShownMenu> shown_menus() {
+  auto* memory = memory_desktop();
+  return memory != nullptr ? memory->shown_menus() : std::vector<ShownMenu>{};
+}
+
+void set_presents_frames(bool presents) {
+  if (auto* memory = memory_desktop()) memory->set_presents_frames(presents);
+}
+
+std::vector<FrameReport> frame_reports() {
+  auto* memory = memory_desktop();
+  return memory != nullptr ? memory->frame_reports() : std::vector<FrameReport>{};
+}
+
 void clear_shown() {
   if (auto* memory = memory_desktop()) memory->clear_shown();
 }

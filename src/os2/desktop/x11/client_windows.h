@@ -107,6 +107,8 @@ class ClientWindows {
   bool wait_until_active(uint32_t window);
   ULONG carry_out(uint32_t window, const Translation& translation, bool sent);
   void fake_click(const Placement& where, LONG x, LONG y, uint8_t button, bool press, bool release);
+  // Until the server has the button down or up; false when it timed out.
+  bool wait_for_button(uint8_t button, bool down);
   void fake_key(uint8_t keycode, bool press, bool release);
   void send_to_root(uint32_t window, xcb_atom_t type, const uint32_t (&data)[5]);
   void sync();

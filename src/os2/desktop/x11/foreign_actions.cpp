@@ -4,7 +4,9 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "desktop/keys/key_codes.h"
 #include "desktop/x11/client_windows.h"
@@ -18,6 +20,13 @@ constexpr uint16_t kEvdevMenuKey = 127;    // KEY_COMPOSE, the Menu key
 constexpr uint16_t kEvdevCodes = 256;      // X keycodes end at 255
 constexpr uint8_t kLeftButton = 1;
 constexpr uint8_t kRightButton = 3;        // PM's button 2
+// How long a click waits for the server to carry out its press or release.
+// The pointer stays frozen while a client that holds a synchronous button grab
+// (the window manager's click-to-focus) looks at the press; on a loaded
+// machine that takes a while, and a bounded wait keeps a grab never released
+// from stopping the caller for good.
+constexpr auto kButtonWait = std::chrono::seconds(5);
+constexpr auto kButtonPoll = std::chrono::milliseconds(1);
 
 // The X keycode of a scan code, or 0.
 uint8_t keycode_for(UCHAR scan_code) {
@@ -127,12 +136,35 @@ void ClientWindows::fake_click(const Placement& where, LONG x, LONG y, uint8_t b
   const xcb_window_t root = m_connection.root();
   xcb_test_fake_input(m_xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(point.x),
                       static_cast<int16_t>(point.y), XCB_NONE);
-  if (press) xcb_test_fake_input(m_xcb, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
-  if (release) xcb_test_fake_input(m_xcb, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
-  // Injected input waits in the server's input queue, while a pointer warp
-  // that follows acts at once: wait until the server has the click where it
-  // was made (a question about the pointer is answered after queued input).
-  std::free(xcb_query_pointer_reply(m_xcb, xcb_query_pointer(m_xcb, root), nullptr));
+  // Each half of the click returns once the server has carried it out: a
+  // pointer warp that follows acts at once, while injected input waits in the
+  // server's queue as long as a synchronous grab keeps the pointer frozen, and
+  // the release would then happen where the warp put the pointer.
+  if (press) {
+    xcb_test_fake_input(m_xcb, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+    wait_for_button(button, true);
+  }
+  if (release) {
+    xcb_test_fake_input(m_xcb, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+    wait_for_button(button, false);
+  }
+}
+
+bool ClientWindows::wait_for_button(uint8_t button, bool down) {
+  // The pointer's button state changes when the server processes the event,
+  // not when it queues it behind a frozen pointer.
+  const auto mask = static_cast<uint16_t>(XCB_BUTTON_MASK_1 << (button - 1));
+  const auto deadline = std::chrono::steady_clock::now() + kButtonWait;
+  for (;;) {
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(m_xcb, xcb_query_pointer(m_xcb, m_connection.root()), nullptr);
+    if (reply == nullptr) return false;
+    const bool is_down = (reply->mask & mask) != 0;
+    std::free(reply);
+    if (is_down == down) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kButtonPoll);
+  }
 }
 
 void ClientWindows::fake_key(uint8_t keycode, bool press, bool release) {

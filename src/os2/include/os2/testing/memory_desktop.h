@@ -1,5 +1,6 @@
 // Test-only access to the memory desktop: feed keys in-process, read the boxes
-// and beeps shown, set the pointer, reset the switch list. On another desktop
+// and beeps shown, set the pointer, reset the switch list, let it present
+// frames and read what the window system told it about them. On another desktop
 // backend these functions do nothing and the queries return nothing.
 #pragma once
 
@@ -22,6 +23,19 @@ struct ShownBox {
 struct SoundedBeep {
   ULONG frequency;
   ULONG duration;
+};
+
+// One frame_changed or frame_destroyed the window system reported.
+struct FrameReport {
+  HWND frame;
+  bool destroyed;
+};
+
+// One menu the window system asked the desktop to show.
+struct ShownMenu {
+  HWND menu;
+  POINTL position;  // desktop coordinates of its top left corner
+  USHORT initial_item;
 };
 
 // The name of the process's desktop backend ("memory", "x11").
@@ -51,12 +65,23 @@ OS2_API bool keyboard_started();
 // Reader threads still running; after a stop it drops to 0 promptly.
 OS2_API int keyboard_reader_threads();
 
-// ---------------------------------------------------------------- boxes, beeps
-// The boxes and beeps of the process since the start or the last clear, oldest
-// first; the most recent 1000 of each are kept.
+// ---------------------------------------------------------------- boxes, beeps, menus
+// The boxes, beeps and menus of the process since the start or the last clear,
+// oldest first; the most recent 1000 of each are kept.
 OS2_API std::vector<ShownBox> shown_boxes();
 OS2_API std::vector<SoundedBeep> sounded_beeps();
+OS2_API std::vector<ShownMenu> shown_menus();
+// Also forgets the frame reports.
 OS2_API void clear_shown();
+
+// ---------------------------------------------------------------- frames on screen
+// Makes the memory desktop say that it shows the process's frames (off at
+// start), as a desktop on screen does: the window system then lays frames out
+// for it, keeps what each window painted and reports the frames' changes,
+// which the desktop records (the most recent 1000, oldest first). Set it
+// while no frame exists.
+OS2_API void set_presents_frames(bool presents);
+OS2_API std::vector<FrameReport> frame_reports();
 
 // ---------------------------------------------------------------- pointer, switch list
 OS2_API void set_pointer_position(LONG x, LONG y);
