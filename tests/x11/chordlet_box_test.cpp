@@ -79,8 +79,7 @@ TEST_F(ChordletBox, KeysRunWhileItsWindowShowsABox) {
   ASSERT_TRUE(wait_for([&] { return !wmctrl_find(kAboutCaption) && active_window() == main->id; }))
       << chordlet.errors();
   chordlet.injector().run(kAltX);
-  EXPECT_TRUE(wait_for([&] { return !wmctrl_find(kMainTitle); })) << chordlet.errors();
-  EXPECT_EQ(chordlet.stop(), 0) << chordlet.errors();
+  EXPECT_EQ(chordlet.wait_for_exit(kDeadline), std::optional<int>(0)) << chordlet.errors();
 }
 
 }  // namespace

@@ -110,7 +110,6 @@ class ClientWindows {
   // Until the server has the button down or up; false when it timed out.
   bool wait_for_button(uint8_t button, bool down);
   void fake_key(uint8_t keycode, bool press, bool release);
-  void send_to_root(uint32_t window, xcb_atom_t type, const uint32_t (&data)[5]);
   void sync();
 
   Connection& m_connection;

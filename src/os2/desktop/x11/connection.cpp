@@ -117,6 +117,17 @@ void Connection::start() {
 
 void Connection::flush() { xcb_flush(m_xcb); }
 
+void Connection::send_to_root(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = type;
+  for (int i = 0; i < 5; ++i) message.data.data32[i] = data[i];
+  xcb_send_event(m_xcb, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+}
+
 void Connection::wake() {
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;

@@ -73,6 +73,9 @@ class Connection {
 
   void start();  // starts the reader thread
   void flush();
+  // A request about a window to the window manager (ICCCM and EWMH client
+  // messages): a 32-bit client message sent to the root, not flushed.
+  void send_to_root(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]);
   // Makes the reader run its deadline handlers soon. Thread-safe.
   void wake();
   // True on the reader thread.

@@ -42,6 +42,7 @@ const Palette& palette() {
       {1.0, 1.0, 1.0},        // list face
       {0.16, 0.38, 0.71},     // selection
       {1.0, 1.0, 1.0},        // selection text
+      {0.80, 0.82, 0.84},     // workspace
   };
   return kPalette;
 }

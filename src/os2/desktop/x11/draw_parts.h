@@ -29,6 +29,7 @@ struct Palette {
   Rgb list_face;
   Rgb selection;
   Rgb selection_text;
+  Rgb workspace;  // a program's work area (chordlet's client), set off from the faces around it
 };
 const Palette& palette();
 

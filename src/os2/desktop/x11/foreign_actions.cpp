@@ -74,7 +74,7 @@ ULONG ClientWindows::carry_out(uint32_t window, const Translation& translation, 
   };
   switch (translation.action) {
     case ForeignAction::iconify:
-      send_to_root(*client, m_atoms.wm_change_state, {kIconicState, 0, 0, 0, 0});
+      m_connection.send_to_root(*client, m_atoms.wm_change_state, {kIconicState, 0, 0, 0, 0});
       break;
     case ForeignAction::restore:
       maximized(XCB_EWMH_WM_STATE_REMOVE);
@@ -171,18 +171,6 @@ void ClientWindows::fake_key(uint8_t keycode, bool press, bool release) {
   const xcb_window_t root = m_connection.root();
   if (press) xcb_test_fake_input(m_xcb, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
   if (release) xcb_test_fake_input(m_xcb, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
-}
-
-void ClientWindows::send_to_root(uint32_t window, xcb_atom_t type, const uint32_t (&data)[5]) {
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = window;
-  message.type = type;
-  for (int i = 0; i < 5; ++i) message.data.data32[i] = data[i];
-  xcb_send_event(m_xcb, 0, m_connection.root(),
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
 }
 
 }  // namespace os2::desktop::x11

@@ -45,8 +45,6 @@ void draw_system_menu_button(cairo_t* cr, const Rect& area, cairo_surface_t* ico
 
 void draw_menu_bar(cairo_t* cr, const FramePicture& picture, const Rect& area) {
   fill_rect(cr, area, palette().background);
-  // A line between the menu bar and the client.
-  fill_rect(cr, Rect{area.x, area.y + area.height - 1, area.width, 1}, palette().button_border);
   cairo_save(cr);
   cairo_rectangle(cr, area.x, area.y, area.width, area.height);
   cairo_clip(cr);
@@ -101,6 +99,13 @@ void draw_frame(cairo_t* cr, const FramePicture& picture, int width, int height,
     draw_system_menu_button(cr, area_of(picture.system_menu_rect, picture.cy), icon);
   }
   if (!is_empty(picture.menu_bar_rect)) draw_menu_bar(cr, picture, area_of(picture.menu_bar_rect, picture.cy));
+  // A line between the row of the system menu button and menu bar and the
+  // client, across the whole frame.
+  const RECTL& row = is_empty(picture.menu_bar_rect) ? picture.system_menu_rect : picture.menu_bar_rect;
+  if (!is_empty(row)) {
+    const Rect area = area_of(row, picture.cy);
+    fill_rect(cr, Rect{0, area.y + area.height - 1, static_cast<double>(width), 1}, palette().button_border);
+  }
 }
 
 }  // namespace os2::desktop::x11::draw

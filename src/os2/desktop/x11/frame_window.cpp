@@ -293,15 +293,7 @@ void FrameWindow::request_state(ULONG state) {
                                      static_cast<xcb_ewmh_client_source_type_t>(kSourceUser));
   };
   if (state == SWP_MINIMIZE) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = m_connection.atom("WM_CHANGE_STATE");
-    message.data.data32[0] = kIconicState;
-    xcb_send_event(xcb, 0, m_connection.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    m_connection.send_to_root(id, m_connection.atom("WM_CHANGE_STATE"), {kIconicState, 0, 0, 0, 0});
   } else if (state == SWP_MAXIMIZE) {
     if (m_x_state == SWP_MINIMIZE) m_window->activate();
     maximise(XCB_EWMH_WM_STATE_ADD);

@@ -134,6 +134,7 @@ Rgb colour_of(LONG color) {
   const Palette& colours = palette();
   switch (color) {
     case SYSCLR_APPWORKSPACE:
+      return colours.workspace;
     case SYSCLR_DIALOGBACKGROUND:
       return colours.background;
     case SYSCLR_MENU:
