@@ -159,7 +159,6 @@ DrawnWindow::DrawnWindow(Connection& connection, const Options& options)
     : m_connection(connection),
       m_width(std::max(options.width, 1)),
       m_height(std::max(options.height, 1)),
-      m_popup(options.popup),
       m_events_to(options.events_to),
       m_fixed_size(options.fixed_size) {
   xcb_connection_t* xcb = connection.xcb();

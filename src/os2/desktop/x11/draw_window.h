@@ -143,7 +143,6 @@ class DrawnWindow {
   xcb_window_t m_window = XCB_NONE;
   int m_width;
   int m_height;
-  bool m_popup = false;
   DrawnWindow* m_events_to = nullptr;
   bool m_shown = false;
   bool m_fixed_size = true;
