@@ -260,8 +260,7 @@ bool open_menu_from_key(HWND frame, USHORT flags, USHORT character, USHORT virtu
       if (menu != NULLHANDLE) break;
     }
     if (menu == NULLHANDLE) return false;
-    system.records.popups.push_back({menu, frame, frame, position.x, position.y, 0, PU_KEYBOARD});
-    if (system.records.popups.size() > kMaxPopupRecords) system.records.popups.pop_front();
+    system.records.add_popup({menu, frame, frame, position.x, position.y, 0, PU_KEYBOARD});
   }
   os2::desktop::backend().show_menu(menu, position, 0);
   return true;
@@ -310,8 +309,7 @@ MRESULT frame_window_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       {
         WindowSystem& system = WindowSystem::instance();
         std::lock_guard lock(system.mutex);
-        system.records.tracks.push_back({hwnd, SHORT1FROMMP(mp1)});
-        if (system.records.tracks.size() > kMaxPopupRecords) system.records.tracks.pop_front();
+        system.records.add_track({hwnd, SHORT1FROMMP(mp1)});
       }
       os2::desktop::backend().track_frame(hwnd, SHORT1FROMMP(mp1));
       return MRFROMLONG(TRUE);

@@ -329,8 +329,7 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
       return FALSE;
     }
     menu->owner = hwndOwner;
-    system.records.popups.push_back({hwndMenu, hwndParent, hwndOwner, x, y, idItem, fs});
-    if (system.records.popups.size() > kMaxPopupRecords) system.records.popups.pop_front();
+    system.records.add_popup({hwndMenu, hwndParent, hwndOwner, x, y, idItem, fs});
     // The position is the parent's; the desktop wants its own.
     for (Window* above = parent; above != nullptr && above->handle != HWND_DESKTOP && above->handle != HWND_OBJECT;
          above = system.window(above->parent)) {

@@ -176,12 +176,22 @@ using Notifications = std::vector<Notification>;
 
 // Records kept for tests, bounded so that a long-running program does not
 // grow them without end.
+constexpr size_t kMaxPopupRecords = 256;
 struct Records {
   std::deque<testing::DrawRecord> drawing;
   std::deque<testing::PopupRecord> popups;
   std::deque<testing::TrackRecord> tracks;
+  // Keep the newest kMaxPopupRecords of each.
+  void add_popup(const testing::PopupRecord& popup) { add(popups, popup); }
+  void add_track(const testing::TrackRecord& track) { add(tracks, track); }
+
+ private:
+  template <class Record>
+  static void add(std::deque<Record>& records, const Record& record) {
+    records.push_back(record);
+    if (records.size() > kMaxPopupRecords) records.pop_front();
+  }
 };
-constexpr size_t kMaxPopupRecords = 256;
 
 constexpr LONG kDesktopWidth = 1024;
 constexpr LONG kDesktopHeight = 768;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "desktop/x11/draw_parts.h"
 #include "desktop/x11/draw_text.h"
+#include "desktop/x11/menu_layout.h"
 #include "desktop/x11/paint_ops.h"
 
 namespace os2::desktop::x11::draw {
@@ -55,40 +55,13 @@ void draw_menu_bar(cairo_t* cr, const FramePicture& picture, const Rect& area) {
   for (const MenuBarItem& item : picture.menu_bar_items) {
     const bool disabled = (item.attribute & MIA_DISABLED) != 0;
     set_colour(cr, disabled ? palette().grayed_text : palette().text);
-    show_mnemonic_text(cr, left + kMenuTextIndent, baseline, item.text);
+    menu::show_label(cr, left + kMenuTextIndent, baseline, menu::parse_label(item.text));
     left += item.width;
   }
   cairo_restore(cr);
 }
 
 }  // namespace
-
-void show_mnemonic_text(cairo_t* cr, double x, double baseline, std::string_view text) {
-  text = text.substr(0, text.find('\t'));
-  std::string shown;
-  std::string before_mnemonic;
-  std::string mnemonic;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '~' && i + 1 < text.size() && mnemonic.empty()) {
-      before_mnemonic = shown;
-      // The whole UTF-8 character after the mark.
-      size_t end = i + 2;
-      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-      mnemonic.assign(text.substr(i + 1, end - i - 1));
-      shown += mnemonic;
-      i = end - 1;
-      continue;
-    }
-    shown.push_back(text[i]);
-  }
-  const std::string valid = valid_utf8(shown);
-  show_text(cr, x, baseline, valid);
-  if (mnemonic.empty()) return;
-  const double start = x + text_width(cr, valid_utf8(before_mnemonic));
-  const double width = text_width(cr, valid_utf8(mnemonic));
-  cairo_rectangle(cr, start, baseline + 2, width, 1);
-  cairo_fill(cr);
-}
 
 void draw_frame(cairo_t* cr, const FramePicture& picture, int width, int height, cairo_surface_t* icon) {
   fill_rect(cr, Rect{0, 0, static_cast<double>(width), static_cast<double>(height)}, palette().background);

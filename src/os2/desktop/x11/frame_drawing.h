@@ -5,8 +5,6 @@
 
 #include <cairo.h>
 
-#include <string_view>
-
 #include "desktop/frame_picture.h"
 
 namespace os2::desktop::x11::draw {
@@ -14,9 +12,5 @@ namespace os2::desktop::x11::draw {
 // Draws the whole frame into a context of width x height pixels; icon (may
 // be null) is shown on the system menu button.
 void draw_frame(cairo_t* cr, const FramePicture& picture, int width, int height, cairo_surface_t* icon);
-
-// Draws a menu text at x with its baseline at y: '~' marks the mnemonic,
-// which is underlined; text after a tab is left out.
-void show_mnemonic_text(cairo_t* cr, double x, double baseline, std::string_view text);
 
 }  // namespace os2::desktop::x11::draw

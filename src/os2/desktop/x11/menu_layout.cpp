@@ -92,15 +92,7 @@ void draw_text_item(cairo_t* cr, const MenuPictureItem& item, const Label& label
   const draw::LineMetrics metrics = draw::line_metrics(cr);
   const double baseline = std::round(row.y + (row.height + metrics.ascent - metrics.descent) / 2);
   const double x = row.x + kGutter;
-  draw::show_text(cr, x, baseline, label.text);
-  if (label.mnemonic_end > label.mnemonic_begin) {
-    const std::string_view text(label.text);
-    const double start = std::round(x + draw::text_width(cr, text.substr(0, label.mnemonic_begin)));
-    const double width =
-        std::round(draw::text_width(cr, text.substr(label.mnemonic_begin, label.mnemonic_end - label.mnemonic_begin)));
-    cairo_rectangle(cr, start, baseline + 2, std::max(width, 1.0), 1);
-    cairo_fill(cr);
-  }
+  show_label(cr, x, baseline, label);
   if (!label.accelerator.empty()) {
     const double end = row.x + row.width - kArrowColumn;
     draw::show_text(cr, std::round(end - draw::text_width(cr, label.accelerator)), baseline, label.accelerator);
@@ -276,6 +268,18 @@ void paint_menu(cairo_t* cr, const MenuPicture& menu, const Layout& layout, std:
     }
   }
   draw::draw_sunken_frame(cr, whole);
+}
+
+void show_label(cairo_t* cr, double x, double baseline, const Label& label) {
+  draw::show_text(cr, x, baseline, label.text);
+  if (label.mnemonic_end > label.mnemonic_begin) {
+    const std::string_view text(label.text);
+    const double start = std::round(x + draw::text_width(cr, text.substr(0, label.mnemonic_begin)));
+    const double width =
+        std::round(draw::text_width(cr, text.substr(label.mnemonic_begin, label.mnemonic_end - label.mnemonic_begin)));
+    cairo_rectangle(cr, start, baseline + 2, std::max(width, 1.0), 1);
+    cairo_fill(cr);
+  }
 }
 
 }  // namespace os2::desktop::x11::menu

@@ -27,6 +27,9 @@ struct Label {
   char32_t mnemonic = 0;           // folded (fold_case); 0: none
 };
 Label parse_label(std::string_view text);
+// Draws the label's text with its baseline at y, the mnemonic underlined (in
+// the context's current colour and font).
+void show_label(cairo_t* cr, double x, double baseline, const Label& label);
 
 // Lower case of the letters of ASCII and Latin-1, for mnemonics.
 char32_t fold_case(char32_t c);
