@@ -309,6 +309,25 @@ TEST_F(ProcessTest, SigtermEndsWithZeroAndWritesOnlyParameters) {
   EXPECT_EQ(StoredLong(profile(), "ONKEYPRESS"), 1);
 }
 
+// SIGTERM at any moment of the start, as a session that ends while its
+// daemons start sends it: the program always ends, with 0 once it has a
+// window to close (before that, the signal's own default ends it).
+TEST_F(ProcessTest, ASigtermDuringTheStartAlwaysEndsTheProgram) {
+  { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 0); }
+  for (int round = 0; round < 12; ++round) {
+    ChordletProcess chordlet(dir(), dir());
+    chordlet.start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!chordlet.catches(SIGTERM) && chordlet.running() && std::chrono::steady_clock::now() < deadline) {
+    }
+    // From the handler's arrival to well after the keyboard is read.
+    std::this_thread::sleep_for(std::chrono::microseconds(400 * round * round));
+    chordlet.signal(SIGTERM);
+    const int code = chordlet.waitForExit();
+    EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << "round " << round << " ended with " << code;
+  }
+}
+
 TEST_F(ProcessTest, AMinimisedWindowKeepsItsEarlierPlace) {
   { ProfileWriter p(profile()); WriteChords(p); WriteParameters(p, 0, 1); }
   ChordletProcess chordlet(dir(), dir());
@@ -437,6 +456,32 @@ TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
   { ProfileWriter(profile()).Text("KEYS", "F1", "Record('two')"); }
   chordlet.signal(SIGHUP);
   EXPECT_TRUE(TapUntilF1Runs(chordlet, "two"));
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0) << chordlet.errors();
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// An edit followed by a hang-up is always read, even when the hang-up lands
+// while an earlier re-read is between reading the profile and listening
+// again: the program holds it until it listens, and never drops it.
+TEST_F(ProcessTest, AHangUpDuringAReReadIsNeverLost) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('0')");
+  }
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  for (int round = 1; round <= 60; ++round) {
+    const std::string next = std::to_string(round);
+    chordlet.signal(SIGHUP);
+    // Spread over the length of a re-read, so some rounds meet its end.
+    std::this_thread::sleep_for(std::chrono::microseconds(250 * (round % 12)));
+    { ProfileWriter(profile()).Text("KEYS", "F1", "Record('" + next + "')"); }
+    chordlet.signal(SIGHUP);
+    ASSERT_TRUE(TapUntilF1Runs(chordlet, next)) << "round " << round;
+  }
   chordlet.signal(SIGTERM);
   EXPECT_EQ(chordlet.waitForExit(), 0) << chordlet.errors();
   EXPECT_TRUE(chordlet.boxes().empty());

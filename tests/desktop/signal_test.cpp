@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <os2/pm.h>
 #include <os2/testing/memory_desktop.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -32,7 +34,7 @@ TEST_F(CloseSignals, PostCloseToTheMainFrames) {
   add_main_frame(0x1234);
   for (const int signal_number : {SIGTERM, SIGINT}) {
     const int before = desktop_test::close_posts();
-    ASSERT_EQ(std::raise(signal_number), 0);
+    ASSERT_EQ(::kill(::getpid(), signal_number), 0);
     EXPECT_TRUE(desktop_test::eventually([&] { return desktop_test::close_posts() == before + 1; })) << signal_number;
   }
 }
@@ -42,7 +44,7 @@ TEST_F(CloseSignals, WithoutMainFrameTheSignalEndsTheProcess) {
   EXPECT_EXIT(
       {
         WinQuerySwitchList(NULLHANDLE, nullptr, 0);  // the desktop is there
-        std::raise(SIGTERM);
+        ::kill(::getpid(), SIGTERM);
         std::this_thread::sleep_for(std::chrono::seconds(60));  // ended long before
         std::exit(0);
       },
@@ -54,11 +56,25 @@ TEST_F(CloseSignals, AnIgnoredSignalStaysIgnored) {
       {
         std::signal(SIGINT, SIG_IGN);
         WinQuerySwitchList(NULLHANDLE, nullptr, 0);
-        std::raise(SIGINT);
+        ::kill(::getpid(), SIGINT);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::exit(7);
       },
       testing::ExitedWithCode(7), "");
+}
+
+// The desktop's threads hold the signals blocked and read them; a handler
+// the program puts in afterwards still runs.
+TEST_F(CloseSignals, AHandlerOfTheProgramPutInLaterStillRuns) {
+  EXPECT_EXIT(
+      {
+        WinQuerySwitchList(NULLHANDLE, nullptr, 0);
+        std::signal(SIGTERM, [](int) { ::_exit(5); });
+        ::kill(::getpid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(60));  // ended long before
+        std::exit(0);
+      },
+      testing::ExitedWithCode(5), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <os2/testing/memory_desktop.h>
 #include <os2/testing/pm_testing.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -217,7 +218,7 @@ TEST_F(WithWindowSystem, SwitchingToAProgramActivatesItsFrame) {
 TEST_F(WithWindowSystem, TerminationSignalEndsTheMessageLoop) {
   const HWND frame = create_main_frame(m_hab, "Daemon");
   ASSERT_NE(frame, NULLHANDLE);
-  ASSERT_EQ(std::raise(SIGTERM), 0);
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
   // WM_CLOSE arrives; the default procedure answers it with WM_QUIT.
   QMSG message{};
   bool closed = false;

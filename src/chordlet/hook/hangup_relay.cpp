@@ -50,12 +50,6 @@ bool HangupRelay::start(HWND client) {
     m_read_fd = m_write_fd = -1;
     return false;
   }
-  // The registering thread takes the signal too (a hang-up held blocked
-  // until now arrives here at once); stop() puts its mask back.
-  sigset_t hangup;
-  sigemptyset(&hangup);
-  sigaddset(&hangup, SIGHUP);
-  ::pthread_sigmask(SIG_UNBLOCK, &hangup, &m_previous_mask);
   m_running = true;
   return true;
 }
@@ -65,7 +59,6 @@ void HangupRelay::stop() {
   struct sigaction restored = m_previous;
   if (restored.sa_handler == SIG_DFL) restored.sa_handler = SIG_IGN;
   ::sigaction(SIGHUP, &restored, nullptr);
-  ::pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
   s_write_fd.store(-1);
   m_stopping = true;
   // Woken by a byte rather than by closing the pipe: a handler may still be
@@ -82,7 +75,10 @@ void HangupRelay::stop() {
 
 void HangupRelay::run(HWND client) {
   // A program that holds SIGHUP blocked (chordlet does from its start) has
-  // it delivered here, and only here; one held meanwhile arrives now.
+  // it delivered here, and only here; one held meanwhile arrives now. No
+  // other thread unblocks it, so one that comes while no relay runs (in the
+  // middle of a re-read, after the profile was read) stays pending in the
+  // kernel for the next relay instead of meeting the ignoring disposition.
   sigset_t hangup;
   sigemptyset(&hangup);
   sigaddset(&hangup, SIGHUP);

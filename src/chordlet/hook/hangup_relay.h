@@ -1,10 +1,10 @@
 // Turns SIGHUP into WM_REREADCONFIG for the receiver's client window. The
 // signal handler only writes a byte into a pipe; a small thread reads it and
 // posts the message, so the window system is never called from the handler.
-// The relay thread and the thread that registers (chordlet's main thread)
-// unblock SIGHUP while the relay runs; stop() puts that thread's mask back.
-// A program that keeps it blocked elsewhere (chordlet does from its start)
-// holds hang-ups until the first relay starts and gets one re-read for them. A relay posts
+// Only the relay thread unblocks SIGHUP. A program that keeps it blocked
+// elsewhere (chordlet does from its start) holds hang-ups while no relay
+// runs, from its start and during each re-read, and gets one re-read for
+// them when the next relay starts. A relay posts
 // WM_REREADCONFIG once: the receiver's re-read unregisters it (ending the
 // relay) and registers again (starting the next), so a burst of hang-ups
 // gives one re-read, not one each.
@@ -28,8 +28,8 @@ class HangupRelay {
 
   bool start(HWND client);
   // Removes the handler. A hang-up that arrives afterwards, in the middle of
-  // a re-read or at the end, never ends the process: it is ignored, or held
-  // where the program keeps SIGHUP blocked.
+  // a re-read or at the end, never ends the process: it is held where the
+  // program keeps SIGHUP blocked (for the next relay), or ignored.
   void stop();
 
  private:
@@ -42,7 +42,6 @@ class HangupRelay {
   std::atomic<bool> m_stopping{false};
   std::thread m_thread;
   struct sigaction m_previous {};
-  sigset_t m_previous_mask{};  // of the thread that called start()
   bool m_running = false;
 };
 

@@ -1,6 +1,11 @@
 // SIGTERM and SIGINT end a program through its normal path: they post
-// WM_CLOSE to the process's main frames. The handler only writes the signal
-// number to a pipe; a watcher thread does the posting.
+// WM_CLOSE to the process's main frames. A watcher thread does the posting.
+// The thread that installs them, and every thread it starts later, holds
+// them blocked and the watcher reads them from a signal descriptor, so no
+// thread of the program is interrupted; `kill` from outside reaches it, while
+// a raise() on such a thread waits. Threads started before keep their mask
+// and meet a handler that only writes the signal to the watcher's pipe.
+// Programs the layer starts get a clean mask.
 #pragma once
 
 #include <functional>
