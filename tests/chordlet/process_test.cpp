@@ -362,6 +362,34 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
   EXPECT_TRUE(chordlet.boxes().empty());
 }
 
+// The hang-up alone brings the re-read: the edit is written through a second
+// name of the same file, which the profile watch does not follow.
+TEST_F(ProcessTest, AHangUpAloneReReadsTheProfile) {
+  {
+    ProfileWriter p(profile());
+    WriteParameters(p, 1);
+    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
+  }
+  const std::string alias = m_dir.file("alias.ini");
+  ASSERT_EQ(::link(profile().c_str(), alias.c_str()), 0);
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  const std::string next = m_dir.file("next.ini");
+  std::filesystem::copy_file(profile(), next);
+  { ProfileWriter(next).Text("KEYS", "F1", "Record('two')"); }
+  {
+    std::ifstream in(next, std::ios::binary);
+    std::ofstream out(alias, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+  }
+  chordlet.signal(SIGHUP);
+  EXPECT_TRUE(TapUntilF1Runs(chordlet, "two"));
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty());
+}
+
 // A reader's lock on chordlet.ini is no writer's business; while another
 // writer keeps it locked, saving PARAMETERS fails after a bounded wait.
 // chordlet goes on either way, at a re-read and at the end.
