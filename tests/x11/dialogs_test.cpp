@@ -3,10 +3,13 @@
 // on its own Xvfb with openbox; the code under test shares one connection
 // with its reader thread, as in the backend.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <condition_variable>
@@ -578,6 +581,27 @@ TEST_F(DialogsTest, BoxAnswersErrorWhenTheDisplayGoesAway) {
   ASSERT_EQ(::kill(session().server_pid(), SIGTERM), 0);
   ASSERT_EQ(box.answer.wait_for(kDeadline), std::future_status::ready);
   EXPECT_EQ(box.answer.get(), MBID_ERROR);
+}
+
+// A box's thread writes to the server's socket while the reader thread waits
+// for events, so xcb writes without reading first; a write that meets a
+// server that has just gone away must fail as a lost connection, not end the
+// program with SIGPIPE before it can close its windows.
+TEST_F(DialogsTest, AWriteToAServerThatWentAwayEndsNothing) {
+  std::string error;
+  std::unique_ptr<Connection> idle = Connection::open(error);
+  ASSERT_TRUE(idle) << error;
+  ASSERT_EQ(::kill(session().server_pid(), SIGKILL), 0);
+  const int socket = xcb_get_file_descriptor(idle->xcb());
+  pollfd hang_up{socket, POLLIN, 0};
+  ASSERT_EQ(::poll(&hang_up, 1, 30000), 1);  // the server's end is closed
+  // What xcb's writev meets when it writes first.
+  const char request[4] = {127, 0, 1, 0};  // NoOperation
+  EXPECT_EQ(::write(socket, request, sizeof request), -1);
+  EXPECT_EQ(errno, EPIPE);
+  for (int count = 0; count < 64; ++count) xcb_no_operation(idle->xcb());
+  EXPECT_LE(xcb_flush(idle->xcb()), 0);
+  EXPECT_NE(xcb_connection_has_error(idle->xcb()), 0);
 }
 
 // ---------------------------------------------------------------- Window List

@@ -1,5 +1,7 @@
 #include "desktop/x11/connection.h"
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -36,12 +38,32 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 }  // namespace
 
+namespace {
+
+// Threads draw and send while the reader waits for events, so xcb writes to
+// the server's socket without reading first: a write that meets a server
+// that has just gone away gets EPIPE, which xcb reports as a lost connection
+// and the program handles by closing its windows. The default SIGPIPE would
+// end the program first. A disposition the program chose is left alone.
+void ignore_broken_pipes() {
+  struct sigaction current {};
+  if (::sigaction(SIGPIPE, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+}  // namespace
+
 std::unique_ptr<Connection> Connection::open(std::string& error) {
   const char* display = std::getenv(kDisplayVariable);
   if (display == nullptr || *display == '\0') {
     error = std::string(kNoDisplay);
     return nullptr;
   }
+  ignore_broken_pipes();
   std::unique_ptr<Connection> connection(new Connection());
   connection->m_display_name = display;
   int screen_number = 0;
