@@ -70,6 +70,13 @@ void WriteChords(ProfileWriter& profile) {
       .Text("KEYS", "LWin", "Record(\"lone\")");
 }
 
+// Key-press mode, and F1 records the given argument.
+void WriteF1Records(const std::string& file, const std::string& argument) {
+  ProfileWriter p(file);
+  WriteParameters(p, 1);
+  p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('" + argument + "')");
+}
+
 class ProcessTest : public ::testing::Test {
  protected:
   std::string dir() const { return m_dir.path(); }
@@ -341,11 +348,7 @@ TEST_F(ProcessTest, AMinimisedWindowKeepsItsEarlierPlace) {
 }
 
 TEST_F(ProcessTest, SighupReReadsTheProfile) {
-  {
-    ProfileWriter p(profile());
-    WriteParameters(p, 1);
-    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
-  }
+  WriteF1Records(profile(), "one");
   ChordletProcess chordlet(dir(), dir());
   chordlet.start();
   ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
@@ -365,11 +368,7 @@ TEST_F(ProcessTest, SighupReReadsTheProfile) {
 // The hang-up alone brings the re-read: the edit is written through a second
 // name of the same file, which the profile watch does not follow.
 TEST_F(ProcessTest, AHangUpAloneReReadsTheProfile) {
-  {
-    ProfileWriter p(profile());
-    WriteParameters(p, 1);
-    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
-  }
+  WriteF1Records(profile(), "one");
   const std::string alias = m_dir.file("alias.ini");
   ASSERT_EQ(::link(profile().c_str(), alias.c_str()), 0);
   ChordletProcess chordlet(dir(), dir());
@@ -394,11 +393,7 @@ TEST_F(ProcessTest, AHangUpAloneReReadsTheProfile) {
 // writer keeps it locked, saving PARAMETERS fails after a bounded wait.
 // chordlet goes on either way, at a re-read and at the end.
 TEST_F(ProcessTest, AProfileItCannotWriteNeitherStopsNorHangsIt) {
-  {
-    ProfileWriter p(profile());
-    WriteParameters(p, 1);
-    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
-  }
+  WriteF1Records(profile(), "one");
   const auto before = Snapshot(profile());
   ChordletProcess chordlet(dir(), dir());
   chordlet.start();
@@ -427,11 +422,7 @@ TEST_F(ProcessTest, AProfileItCannotWriteNeitherStopsNorHangsIt) {
 // is saved by renaming a new file over the old one; a broken edit is handled
 // as a failed re-read is.
 TEST_F(ProcessTest, AnEditedProfileIsReReadWithoutASignal) {
-  {
-    ProfileWriter p(profile());
-    WriteParameters(p, 1);
-    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
-  }
+  WriteF1Records(profile(), "one");
   ChordletProcess chordlet(dir(), dir());
   chordlet.start();
   ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
@@ -461,11 +452,7 @@ TEST_F(ProcessTest, AnEditedProfileIsReReadWithoutASignal) {
 // may exist before it) never end it, and the program ends up on the newest
 // profile.
 TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
-  {
-    ProfileWriter p(profile());
-    WriteParameters(p, 1);
-    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('one')");
-  }
+  WriteF1Records(profile(), "one");
   ChordletProcess chordlet(dir(), dir());
   chordlet.start();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -493,11 +480,7 @@ TEST_F(ProcessTest, HangUpsFromTheStartNeverEndTheProgram) {
 // while an earlier re-read is between reading the profile and listening
 // again: the program holds it until it listens, and never drops it.
 TEST_F(ProcessTest, AHangUpDuringAReReadIsNeverLost) {
-  {
-    ProfileWriter p(profile());
-    WriteParameters(p, 1);
-    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('0')");
-  }
+  WriteF1Records(profile(), "0");
   ChordletProcess chordlet(dir(), dir());
   chordlet.start();
   ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
@@ -519,11 +502,7 @@ TEST_F(ProcessTest, AHangUpDuringAReReadIsNeverLost) {
 // among them: every tap runs its action once, and the burst costs one more
 // re-read, not one each.
 TEST_F(ProcessTest, EveryTapTypedThroughReReadsRunsOnce) {
-  {
-    ProfileWriter p(profile());
-    WriteParameters(p, 1);
-    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('tap')");
-  }
+  WriteF1Records(profile(), "tap");
   ChordletProcess chordlet(dir(), dir());
   chordlet.start();
   ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
@@ -547,11 +526,7 @@ TEST_F(ProcessTest, EveryTapTypedThroughReReadsRunsOnce) {
 // its own descriptor of the FIFO, writing through many re-reads. It must
 // neither die nor see a write fail.
 TEST_F(ProcessTest, AFifoFeederLivesThroughReReads) {
-  {
-    ProfileWriter p(profile());
-    WriteParameters(p, 1);
-    p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('tap')");
-  }
+  WriteF1Records(profile(), "tap");
   ChordletProcess chordlet(dir(), dir());
   chordlet.start();
   ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
