@@ -100,6 +100,11 @@ void HangupRelay::run(HWND client) {
   // A hang-up that comes while no relay runs (in the middle of a re-read,
   // after the profile was read) stays pending where the program blocks
   // SIGHUP, and is read here by the next relay.
+  if (m_signal_fd < 0) {
+    // Without a descriptor the handler must reach this thread.
+    const sigset_t hangup = hangup_set();
+    ::pthread_sigmask(SIG_UNBLOCK, &hangup, nullptr);
+  }
   bool posted = false;
   for (;;) {
     pollfd sources[2] = {{m_read_fd, POLLIN, 0}, {m_signal_fd, POLLIN, 0}};

@@ -36,10 +36,6 @@ std::string_view connection_error_text(int code) {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-}  // namespace
-
-namespace {
-
 // Threads draw and send while the reader waits for events, so xcb writes to
 // the server's socket without reading first: a write that meets a server
 // that has just gone away gets EPIPE, which xcb reports as a lost connection
