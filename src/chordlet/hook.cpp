@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "errorbox.h"
+#include "key_chords.h"
 #include "program.h"
 
 namespace {
@@ -61,15 +62,20 @@ LONG RegisterHook() {
     return -1;
   }
   WinSetHook(g_program.hab, NULLHANDLE, HK_INPUT, g_binding.hook, g_binding.hmod);
+  // With the hook in place, the desktop may keep the chords from the others.
+  ClaimKeyChords();
   return 0;
 }
 
 // The hook goes before the receiver is forgotten: a key that arrives in
 // between would find a hook with nobody to hand it to and be lost, while a
 // key that finds no hook is held for the next one (a re-read loses nothing).
+// The chords are withdrawn after the hook: a chord typed in between is held
+// for the next hook rather than reaching the focused program as well.
 void ReleaseHook() {
   if (g_binding.hmod == NULLHANDLE) return;
   const BOOL released = WinReleaseHook(g_program.hab, NULLHANDLE, HK_INPUT, g_binding.hook, g_binding.hmod);
+  WithdrawKeyChords();
   g_binding.registerTarget(NULLHANDLE);
   if (!released) ErrorBox(kReleaseCaption, kReleaseBody);
   Unbind();

@@ -2,6 +2,7 @@
 #include "desktop/backend.h"
 
 #include <os2/desktop_identity.h>
+#include <os2/key_chords.h>
 
 #include <cstdlib>
 
@@ -65,3 +66,7 @@ void beep(ULONG frequency, ULONG duration) { backend().beep(frequency, duration)
 }  // namespace os2::desktop
 
 std::string os2::desktop_identity() { return desktop::backend().desktop_identity(); }
+
+void os2::claim_key_chords(std::span<const KeyChord> chords) {
+  desktop::backend().claim_key_chords(std::vector<KeyChord>(chords.begin(), chords.end()));
+}

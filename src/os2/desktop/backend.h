@@ -9,6 +9,7 @@
 // first use, by OS2_DESKTOP.
 #pragma once
 
+#include <os2/key_chords.h>
 #include <os2/pm.h>
 
 #include <functional>
@@ -57,6 +58,11 @@ class Backend {
   // delivery already under way, so the caller may hold its own locks.
   virtual void start_keyboard() = 0;
   virtual void stop_keyboard() = 0;
+  // The key chords the process's input hook may swallow, replacing the set
+  // before (empty: none). A desktop that can keep them from the other
+  // programs does, and says on standard error what it cannot; the default
+  // keeps nothing from anyone.
+  virtual void claim_key_chords(std::vector<KeyChord> /*chords*/) {}
 
   // The switch list. Handles are never 0; order is the switch-list order.
   virtual HSWITCH add_switch_entry(const SWCNTRL& control) = 0;

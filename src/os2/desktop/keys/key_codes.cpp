@@ -149,6 +149,14 @@ UCHAR scan_code_for(uint16_t evdev_code) {
   return 0;
 }
 
+uint16_t evdev_code_for(UCHAR scan_code) {
+  if (scan_code >= 1 && scan_code <= kLastSetOneCode) return scan_code;
+  for (const ExtendedKey& key : kExtendedKeys) {
+    if (key.scan_code == scan_code) return key.evdev_code;
+  }
+  return 0;
+}
+
 KeyMeaning key_meaning(UCHAR scan_code) { return kMeanings[scan_code]; }
 
 }  // namespace os2::desktop

@@ -180,6 +180,16 @@ std::vector<testing::FrameReport> MemoryBackend::frame_reports() const {
   return m_frame_reports;
 }
 
+void MemoryBackend::claim_key_chords(std::vector<KeyChord> chords) {
+  std::lock_guard lock(m_mutex);
+  m_claimed_chords = std::move(chords);
+}
+
+std::vector<KeyChord> MemoryBackend::claimed_key_chords() const {
+  std::lock_guard lock(m_mutex);
+  return m_claimed_chords;
+}
+
 void MemoryBackend::clear_shown() {
   std::lock_guard lock(m_mutex);
   m_boxes.clear();

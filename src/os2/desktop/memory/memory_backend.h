@@ -32,6 +32,8 @@ class MemoryBackend final : public Backend {
 
   void start_keyboard() override;
   void stop_keyboard() override;
+  // Observe-only: the chords are recorded for the tests, no key is withheld.
+  void claim_key_chords(std::vector<KeyChord> chords) override;
 
   HSWITCH add_switch_entry(const SWCNTRL& control) override;
   bool remove_switch_entry(HSWITCH handle) override;
@@ -59,6 +61,7 @@ class MemoryBackend final : public Backend {
   void clear_shown();
   void set_presents_frames(bool presents) { m_presents_frames.store(presents); }
   void reset_switch_list() { m_switch_list.clear(); }
+  std::vector<KeyChord> claimed_key_chords() const;
 
  private:
   bool has_main_frames() const;
@@ -73,6 +76,7 @@ class MemoryBackend final : public Backend {
   std::vector<testing::SoundedBeep> m_beeps;
   std::vector<testing::ShownMenu> m_menus;
   std::vector<testing::FrameReport> m_frame_reports;
+  std::vector<KeyChord> m_claimed_chords;
   std::atomic<bool> m_presents_frames{false};
 
   std::mutex m_keyboard_mutex;  // the held keys and the observer

@@ -37,6 +37,11 @@ bool keyboard_started() {
 
 int keyboard_reader_threads() { return desktop::KeyboardReader::live_threads(); }
 
+std::vector<KeyChord> claimed_key_chords() {
+  auto* memory = memory_desktop();
+  return memory != nullptr ? memory->claimed_key_chords() : std::vector<KeyChord>{};
+}
+
 std::vector<ShownBox> shown_boxes() {
   auto* memory = memory_desktop();
   return memory != nullptr ? memory->shown_boxes() : std::vector<ShownBox>{};

@@ -1,6 +1,7 @@
 #include "desktop/x11/keyboard.h"
 
 #include <xcb/xinput.h>
+#include <xcb/xtest.h>
 #include "desktop/x11/xkb_protocol.h"
 #include <xkbcommon/xkbcommon-x11.h>
 
@@ -40,7 +41,8 @@ ULONG message_time(Connection::Clock::time_point now) {
 
 }  // namespace
 
-Keyboard::Keyboard(Connection& connection, Pointer& pointer) : m_connection(connection), m_pointer(pointer) {}
+Keyboard::Keyboard(Connection& connection, Pointer& pointer)
+    : m_connection(connection), m_pointer(pointer), m_grabs(connection) {}
 
 bool Keyboard::set_up(std::string& error) {
   xcb_connection_t* xcb = m_connection.xcb();
@@ -130,23 +132,68 @@ bool Keyboard::handle_event(const xcb_generic_event_t* event) {
     handle_xkb_event(event);
     return false;  // others may follow the keymap too
   }
+  if (type == XCB_MAPPING_NOTIFY) {
+    m_grabs.keymap_changed();
+    return false;
+  }
+  if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+    // A claimed chord's grab brings the keyboard's events to the root (the
+    // process's own windows get theirs on themselves).
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    if (key->event != m_connection.root() || (event->response_type & 0x80) != 0) return false;
+    carry_out(m_grabbed.grabbed(key->detail, type == XCB_KEY_PRESS));
+    return true;
+  }
   if (type != XCB_GE_GENERIC) return false;
   const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
   if (generic->extension != m_xinput_opcode) return false;
   if (generic->event_type != XCB_INPUT_RAW_KEY_PRESS && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE) {
     return false;
   }
-  forget_after_stop();
-  if (!m_reading.load()) return true;
-  const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
-  if (raw->detail > 255) return true;
-  const auto keycode = static_cast<uint8_t>(raw->detail);
-  if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-    deliver(m_stream.press(keycode, Connection::Clock::now(), m_characters.character(keycode)));
-  } else {
-    deliver(m_stream.release(keycode, m_characters.character(keycode)));
-  }
+  handle_raw_key(event, generic->event_type == XCB_INPUT_RAW_KEY_PRESS);
   return true;
+}
+
+void Keyboard::handle_raw_key(const xcb_generic_event_t* event, bool press) {
+  forget_after_stop();
+  const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+  if (raw->detail > 255) return;
+  const auto keycode = static_cast<uint8_t>(raw->detail);
+  // A key this process sent on has been through the hooks already.
+  if (m_own_keys.take(raw->sequence, keycode, press)) return;
+  carry_out(m_grabbed.raw_event(keycode, press));
+  bool swallowed = false;
+  if (m_reading.load()) {
+    if (press) {
+      swallowed = deliver(m_stream.press(keycode, Connection::Clock::now(), m_characters.character(keycode)));
+    } else {
+      swallowed = deliver(m_stream.release(keycode, m_characters.character(keycode)));
+    }
+  }
+  if (press) m_grabbed.answered(keycode, swallowed);
+}
+
+// Ends the grab and sends keys on to the focused program through XTest. A
+// press of a grabbed key is sent while its grab is lifted, or the grab would
+// bring it straight back.
+void Keyboard::carry_out(const GrabbedKeys::Steps& steps) {
+  if (steps.count == 0) return;
+  xcb_connection_t* xcb = m_connection.xcb();
+  for (const GrabbedKeys::Step& step : steps) {
+    if (step.kind == GrabbedKeys::Step::Kind::end_grab) {
+      xcb_ungrab_keyboard(xcb, XCB_CURRENT_TIME);
+      continue;
+    }
+    const bool press = step.kind == GrabbedKeys::Step::Kind::press;
+    const bool lifted = press && m_grabs.grabbed(step.keycode);
+    if (lifted) m_grabs.lift(step.keycode);
+    const xcb_void_cookie_t sent = xcb_test_fake_input(xcb, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, step.keycode,
+                                                       XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    m_own_keys.note(static_cast<uint16_t>(sent.sequence), step.keycode, press);
+    if (lifted) m_grabs.restore(step.keycode);
+  }
+  xcb_no_operation(xcb);
+  m_connection.flush();
 }
 
 void Keyboard::handle_xkb_event(const xcb_generic_event_t* event) {
@@ -163,12 +210,14 @@ void Keyboard::handle_xkb_event(const xcb_generic_event_t* event) {
       if ((notify->changed & XCB_XKB_NKN_DETAIL_KEYCODES) != 0) {
         read_keymap();
         read_repeat_settings();
+        m_grabs.keymap_changed();
       }
       break;
     }
     case XCB_XKB_MAP_NOTIFY:
       read_keymap();
       read_repeat_settings();
+      m_grabs.keymap_changed();
       break;
     case XCB_XKB_CONTROLS_NOTIFY:
       read_repeat_settings();
@@ -212,8 +261,8 @@ void Keyboard::forget_after_stop() {
   m_stream.reset();
 }
 
-void Keyboard::deliver(const std::optional<KeyMessage>& key) {
-  if (!key) return;
+bool Keyboard::deliver(const std::optional<KeyMessage>& key) {
+  if (!key) return false;
   QMSG message{};
   message.hwnd = NULLHANDLE;
   message.msg = WM_CHAR;
@@ -222,7 +271,7 @@ void Keyboard::deliver(const std::optional<KeyMessage>& key) {
   message.time = message_time(Connection::Clock::now());
   // No round trip on the key path: the pointer as last known.
   message.ptl = m_pointer.last_known();
-  os2::pm::deliver_keyboard_message(message);
+  return os2::pm::deliver_keyboard_message(message) != FALSE;
 }
 
 }  // namespace os2::desktop::x11

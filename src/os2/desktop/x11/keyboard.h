@@ -1,8 +1,11 @@
 // System-wide keys on x11: XInput 2.2 raw key events on the root window for
-// all master keyboards (no grab is taken, so other clients get the keys too).
+// all master keyboards, which come whatever client has the keyboard. Only
+// the chords the process claims are grabbed (key_grabs.h), so those alone are
+// kept from the other programs; what such a grab brings here and the hook
+// passed on is sent on to the focused program (grabbed_keys.h).
 // X keycode - 8 is the evdev code, so the one key translator makes the scan
 // codes and flags; repeats are made from XKB's settings; characters come from
-// the user's layout. Everything but start/stop runs on the reader thread.
+// the user's layout. Everything but start/stop/claim runs on the reader thread.
 #pragma once
 
 #include <os2/pm.h>
@@ -13,10 +16,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/x11/connection.h"
+#include "desktop/x11/grabbed_keys.h"
 #include "desktop/x11/key_chars.h"
+#include "desktop/x11/key_grabs.h"
 #include "desktop/x11/keyboard_stream.h"
+#include "desktop/x11/own_key_injections.h"
 #include "desktop/x11/pointer.h"
 
 namespace os2::desktop::x11 {
@@ -37,6 +44,8 @@ class Keyboard {
   // server to take the selection (one round trip), stop() does not wait.
   void start();
   void stop();
+  // Any thread: the chords whose keys are kept from the other programs.
+  void claim(std::vector<KeyChord> chords) { m_grabs.claim(std::move(chords)); }
 
  private:
   bool handle_event(const xcb_generic_event_t* event);
@@ -46,7 +55,10 @@ class Keyboard {
   void read_keymap();
   void read_repeat_settings();
   void forget_after_stop();
-  void deliver(const std::optional<KeyMessage>& key);
+  // True when a hook swallowed the key.
+  bool deliver(const std::optional<KeyMessage>& key);
+  void handle_raw_key(const xcb_generic_event_t* event, bool press);
+  void carry_out(const GrabbedKeys::Steps& steps);
 
   Connection& m_connection;
   Pointer& m_pointer;
@@ -62,6 +74,10 @@ class Keyboard {
   unsigned m_stops_seen = 0;
   KeyboardStream m_stream;
   KeyCharacters m_characters;
+  GrabbedKeys m_grabbed;
+  OwnKeyInjections m_own_keys;
+
+  KeyGrabs m_grabs;
 };
 
 }  // namespace os2::desktop::x11

@@ -36,6 +36,7 @@ class X11Backend final : public Backend {
 
   void start_keyboard() override { m_keyboard.start(); }
   void stop_keyboard() override { m_keyboard.stop(); }
+  void claim_key_chords(std::vector<KeyChord> chords) override { m_keyboard.claim(std::move(chords)); }
 
   HSWITCH add_switch_entry(const SWCNTRL& control) override { return m_windows.add_switch_entry(control); }
   bool remove_switch_entry(HSWITCH handle) override { return m_windows.remove_switch_entry(handle); }

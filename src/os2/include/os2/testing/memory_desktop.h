@@ -4,6 +4,7 @@
 // backend these functions do nothing and the queries return nothing.
 #pragma once
 
+#include <os2/key_chords.h>
 #include <os2/pm.h>
 
 #include <cstdint>
@@ -64,6 +65,9 @@ OS2_API void stop_keyboard();
 OS2_API bool keyboard_started();
 // Reader threads still running; after a stop it drops to 0 promptly.
 OS2_API int keyboard_reader_threads();
+// The key chords the process claims now (os2::claim_key_chords). The memory
+// desktop only records them: every key still reaches the process's windows.
+OS2_API std::vector<KeyChord> claimed_key_chords();
 
 // ---------------------------------------------------------------- boxes, beeps, menus
 // The boxes, beeps and menus of the process since the start or the last clear,
