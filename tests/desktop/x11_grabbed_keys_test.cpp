@@ -15,7 +15,8 @@ namespace {
 
 // Events: "rp40+" raw press of 40 swallowed, "rp40-" passed on, "rr40" raw
 // release, "gp40" / "gr40" press / release brought by the grab.
-// Steps: "end", "p40" press sent on, "r40" release sent on.
+// Steps: "end", "p40" press sent on, "r40" release sent on (XTest), "f40"
+// release sent to the focused window (its press went there directly).
 std::string run(const std::string& script) {
   GrabbedKeys keys;
   std::istringstream words(script);
@@ -27,6 +28,7 @@ std::string run(const std::string& script) {
         case GrabbedKeys::Step::Kind::end_grab: out += "end"; break;
         case GrabbedKeys::Step::Kind::press: out += "p" + std::to_string(step.keycode); break;
         case GrabbedKeys::Step::Kind::release: out += "r" + std::to_string(step.keycode); break;
+        case GrabbedKeys::Step::Kind::release_to_focus: out += "f" + std::to_string(step.keycode); break;
       }
     }
   };
@@ -62,7 +64,7 @@ TEST(GrabbedKeys, EachGrabbedEventIsWithheldOrSentOnInOrder) {
       {"other keys while the chord key is held are sent on after it, in order",
        "rp26+ gp26 rp40- gp40 rr40 gr40 rp41- gp41 rr26 gr26 rr41", "p40 r40 p41 r41"},
       {"the modifier released before the chord key is sent on after it", "rp133- rp26+ gp26 rr133 gr133 rr26 gr26",
-       "r133"},
+       "f133"},
       {"a second claimed chord while the first is held is withheld too", "rp26+ gp26 rp40+ gp40 rr40 gr40 rr26 gr26", ""},
       {"grab already over when the key went up: kept keys go at the next event",
        "rp26+ gp26 rp40- gp40 rr26 rp41- ", "p40"},

@@ -23,7 +23,7 @@ void GrabbedKeys::answered(uint8_t keycode, bool swallowed) {
   m_press_answer[keycode] = swallowed ? Answer::swallowed : Answer::passed_on;
 }
 
-GrabbedKeys::Steps GrabbedKeys::grabbed(uint8_t keycode, bool press) {
+GrabbedKeys::Steps GrabbedKeys::grabbed(uint8_t keycode, bool press, uint16_t state) {
   Steps steps;
   const bool ends_grab = !press && m_grabbed && keycode == m_grab_key;
   if (!ends_grab) settle(steps);
@@ -54,11 +54,10 @@ GrabbedKeys::Steps GrabbedKeys::grabbed(uint8_t keycode, bool press) {
   if (m_withheld[keycode]) {
     m_withheld.reset(keycode);
   } else if (m_grabbed) {
-    keep({Step::Kind::release, keycode}, steps);
+    keep({Step::Kind::release, keycode, state}, steps);
   } else {
     // Brought before the server took an earlier end of the grab.
-    steps.add({Step::Kind::release, keycode});
-    m_sent.reset(keycode);
+    steps.add(release_of(keycode, state));
   }
   if (ends_grab) end_grab(steps);
   return steps;
@@ -85,21 +84,31 @@ void GrabbedKeys::keep(Step step, Steps& steps) {
     // Too many: end the grab and send everything on now.
     steps.add({Step::Kind::end_grab, 0});
     end_grab(steps);
-    steps.add(step);
-    if (step.kind == Step::Kind::press) m_sent.set(step.keycode);
+    if (step.kind == Step::Kind::press) {
+      steps.add(step);
+      m_sent.set(step.keycode);
+    } else {
+      steps.add(release_of(step.keycode, step.state));
+    }
     return;
   }
   m_kept[m_kept_count++] = step;
 }
 
+GrabbedKeys::Step GrabbedKeys::release_of(uint8_t keycode, uint16_t state) {
+  if (!m_sent[keycode]) return {Step::Kind::release_to_focus, keycode, state};
+  m_sent.reset(keycode);
+  return {Step::Kind::release, keycode, state};
+}
+
 void GrabbedKeys::send_kept(Steps& steps) {
   for (std::size_t i = 0; i < m_kept_count; ++i) {
     const Step step = m_kept[i];
-    steps.add(step);
     if (step.kind == Step::Kind::press) {
+      steps.add(step);
       m_sent.set(step.keycode);
     } else {
-      m_sent.reset(step.keycode);
+      steps.add(release_of(step.keycode, step.state));
     }
   }
   m_kept_count = 0;

@@ -2,8 +2,10 @@
 // grabs (pure: no X). The grabs are passive and asynchronous: the server
 // hands a claimed chord's key press to this client instead of the focused
 // program and keeps the whole keyboard for it until that key is released.
-// The raw key events still reach the hook first; GrabbedKeys is told the
-// hook's answer for each and decides, for each key event the grab brought:
+// Every key still reaches the hook first (as a raw event, or, while this
+// client's own grab holds the keyboard and the server sends it no raw
+// events, as the grabbed event itself); GrabbedKeys is told the hook's
+// answer for each press and decides, for each key event the grab brought:
 //   - the hook swallowed the press: the press, its repeats and its release
 //     stay here (the focused program never sees the key);
 //   - the hook passed the press on and it started the grab: the grab is
@@ -13,7 +15,12 @@
 //     server has ended the grab, so the focused program sees every key it
 //     would have seen, in order, only later.
 // Keys sent on are pressed through XTest; a key pressed that way is
-// released the same way when the real key is released. The server's grab
+// released the same way when the real key is released. A key whose press
+// reached the focused program directly (a modifier held before the chord)
+// and whose release the grab brought cannot be released through XTest (the
+// server drops the release of a key that XTest does not hold down): that
+// release is sent to the focused window as a synthetic event; the server's
+// own keyboard state is right in any case. The server's grab
 // ends with the release of the key that started it; when that release comes
 // as a raw event only (the grab had already ended), the next key event says
 // so and what was kept is sent on then.
@@ -29,8 +36,9 @@ namespace os2::desktop::x11 {
 class GrabbedKeys {
  public:
   struct Step {
-    enum class Kind : uint8_t { end_grab, press, release } kind;
+    enum class Kind : uint8_t { end_grab, press, release, release_to_focus } kind;
     uint8_t keycode = 0;
+    uint16_t state = 0;  // the modifier state of the event brought (release_to_focus)
   };
   // At most this many key events are kept while a claimed key is held; later
   // ones are sent on at once (ending the grab) rather than lost.
@@ -47,11 +55,11 @@ class GrabbedKeys {
 
   // A raw key event, before the hook sees it.
   Steps raw_event(uint8_t keycode, bool press);
-  // The hook's answer for a raw key press, before the event that the grab
-  // brings for it.
+  // The hook's answer for a key press, before the event that the grab brings
+  // for it is handled.
   void answered(uint8_t keycode, bool swallowed);
-  // A key event that reached this client through a grab.
-  Steps grabbed(uint8_t keycode, bool press);
+  // A key event that reached this client through a grab, with its state.
+  Steps grabbed(uint8_t keycode, bool press, uint16_t state = 0);
   // Forgets everything (the keyboard stopped, the claims changed).
   void reset();
 
@@ -61,6 +69,7 @@ class GrabbedKeys {
   void end_grab(Steps& steps);
   void send_kept(Steps& steps);
   void keep(Step step, Steps& steps);
+  Step release_of(uint8_t keycode, uint16_t state);
 
   std::array<Answer, 256> m_press_answer{};
   std::bitset<256> m_withheld;  // pressed and swallowed: the rest of the key stays here

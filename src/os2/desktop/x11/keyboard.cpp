@@ -5,7 +5,9 @@
 #include "desktop/x11/xkb_protocol.h"
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 
 #include "desktop/backend.h"
@@ -84,6 +86,14 @@ bool Keyboard::set_up(std::string& error) {
   details.ctrlDetails = kXkbControls;
   xcb_xkb_select_events_aux(xcb, static_cast<xcb_xkb_device_spec_t>(m_xkb_device), kXkbEvents, 0, 0, kXkbMapParts,
                             kXkbMapParts, &details);
+  // A grab brings the server's repeats of a held key as presses alone, not
+  // as release and press pairs that would look like the key going up.
+  std::free(xcb_xkb_per_client_flags_reply(
+      xcb,
+      xcb_xkb_per_client_flags(xcb, static_cast<xcb_xkb_device_spec_t>(m_xkb_device),
+                               XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                               XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
+      nullptr));
   read_keymap();
   read_repeat_settings();
 
@@ -141,7 +151,7 @@ bool Keyboard::handle_event(const xcb_generic_event_t* event) {
     // process's own windows get theirs on themselves).
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     if (key->event != m_connection.root() || (event->response_type & 0x80) != 0) return false;
-    carry_out(m_grabbed.grabbed(key->detail, type == XCB_KEY_PRESS));
+    handle_grabbed_key(key->detail, type == XCB_KEY_PRESS, key->state);
     return true;
   }
   if (type != XCB_GE_GENERIC) return false;
@@ -162,6 +172,20 @@ void Keyboard::handle_raw_key(const xcb_generic_event_t* event, bool press) {
   // A key this process sent on has been through the hooks already.
   if (m_own_keys.take(raw->sequence, keycode, press)) return;
   carry_out(m_grabbed.raw_event(keycode, press));
+  hand_to_hooks(keycode, press);
+}
+
+// While this process's own grab on the root holds the keyboard, the server
+// sends it no raw key events (it has the core ones): the hooks then get the
+// key from the grabbed event. The press that starts the grab came raw first.
+void Keyboard::handle_grabbed_key(uint8_t keycode, bool press, uint16_t state) {
+  forget_after_stop();
+  if (m_hooked_down[keycode] != press) hand_to_hooks(keycode, press);
+  carry_out(m_grabbed.grabbed(keycode, press, state));
+}
+
+void Keyboard::hand_to_hooks(uint8_t keycode, bool press) {
+  m_hooked_down[keycode] = press;
   bool swallowed = false;
   if (m_reading.load()) {
     if (press) {
@@ -182,6 +206,10 @@ void Keyboard::carry_out(const GrabbedKeys::Steps& steps) {
   for (const GrabbedKeys::Step& step : steps) {
     if (step.kind == GrabbedKeys::Step::Kind::end_grab) {
       xcb_ungrab_keyboard(xcb, XCB_CURRENT_TIME);
+      continue;
+    }
+    if (step.kind == GrabbedKeys::Step::Kind::release_to_focus) {
+      release_to_focus(step.keycode, step.state);
       continue;
     }
     const bool press = step.kind == GrabbedKeys::Step::Kind::press;
@@ -259,6 +287,31 @@ void Keyboard::forget_after_stop() {
   if (stops == m_stops_seen) return;
   m_stops_seen = stops;
   m_stream.reset();
+  m_hooked_down.reset();
+}
+
+// The release of a key whose press reached the focused window directly, as
+// a synthetic event (one round trip, only for a key released while a claimed
+// chord's key was held).
+void Keyboard::release_to_focus(uint8_t keycode, uint16_t state) {
+  xcb_connection_t* xcb = m_connection.xcb();
+  auto* focus = xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr);
+  const xcb_window_t window = focus != nullptr ? focus->focus : XCB_NONE;
+  std::free(focus);
+  if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT) return;
+  xcb_key_release_event_t release{};
+  release.response_type = XCB_KEY_RELEASE;
+  release.detail = keycode;
+  release.time = XCB_CURRENT_TIME;
+  release.root = m_connection.root();
+  release.event = window;
+  release.child = XCB_NONE;
+  release.state = state;
+  release.same_screen = 1;
+  std::array<char, 32> bytes{};
+  static_assert(sizeof release <= 32);
+  std::memcpy(bytes.data(), &release, sizeof release);
+  xcb_send_event(xcb, 0, window, XCB_EVENT_MASK_KEY_RELEASE, bytes.data());
 }
 
 bool Keyboard::deliver(const std::optional<KeyMessage>& key) {

@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,9 @@ class Keyboard {
   // True when a hook swallowed the key.
   bool deliver(const std::optional<KeyMessage>& key);
   void handle_raw_key(const xcb_generic_event_t* event, bool press);
+  void handle_grabbed_key(uint8_t keycode, bool press, uint16_t state);
+  void release_to_focus(uint8_t keycode, uint16_t state);
+  void hand_to_hooks(uint8_t keycode, bool press);
   void carry_out(const GrabbedKeys::Steps& steps);
 
   Connection& m_connection;
@@ -74,6 +78,7 @@ class Keyboard {
   unsigned m_stops_seen = 0;
   KeyboardStream m_stream;
   KeyCharacters m_characters;
+  std::bitset<256> m_hooked_down;  // keys whose press the hooks were given last
   GrabbedKeys m_grabbed;
   OwnKeyInjections m_own_keys;
 
