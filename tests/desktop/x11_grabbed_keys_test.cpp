@@ -1,8 +1,8 @@
 // What becomes of the key events a claimed chord's grab brings to the x11
 // desktop: each case is a stream of raw events (with the hook's answer) and
 // grabbed events, and the steps the desktop must carry out for them.
-#include "desktop/x11/grabbed_keys.h"
-#include "desktop/x11/own_key_injections.h"
+#include "desktop/x11/input/grabbed_keys.h"
+#include "desktop/x11/input/own_key_injections.h"
 
 #include <gtest/gtest.h>
 
