@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -126,8 +127,10 @@ TEST_P(ChordletWithheldModes, ClaimedChordsReachOnlyChordletAndRunOnce) {
   keys().run("+133 26 -133 +37 71 -37 +133 hold:26:900 -133");
   ASSERT_TRUE(fixture_fence());
   ASSERT_TRUE(m_chordlet->fence()) << m_chordlet->errors();
-  EXPECT_EQ(m_chordlet->call_texts(),
-            (std::vector<std::string>{"Record(logo e)", "Record(ctrl F5)", "Record(logo e)"}));
+  // Each action runs on a thread of its own: their records may come in any order.
+  std::vector<std::string> calls = m_chordlet->call_texts();
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{"Record(ctrl F5)", "Record(logo e)", "Record(logo e)"}));
   const std::vector<std::string> seen = fixture_keys();
   EXPECT_FALSE(has_key(seen, kE)) << testing::PrintToString(seen);
   EXPECT_FALSE(has_key(seen, kF5)) << testing::PrintToString(seen);
@@ -272,7 +275,9 @@ TEST_F(ChordletWithheld, WhatXCannotWithholdIsSaidAndReachesTheFocusedProgram) {
   ASSERT_TRUE(fixture_fence());
   EXPECT_EQ(fixture_keys(), (std::vector<std::string>{"+133", "-133", "+135", "+40", "-40", "-135"}));
   ASSERT_TRUE(m_chordlet->fence()) << m_chordlet->errors();
-  EXPECT_EQ(m_chordlet->call_texts(), (std::vector<std::string>{"Record(logo)", "Record(menu d)"}));
+  std::vector<std::string> calls = m_chordlet->call_texts();
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{"Record(logo)", "Record(menu d)"}));
 }
 
 }  // namespace
