@@ -60,8 +60,9 @@ std::string JoinedNames(const std::vector<const char*>& names) {
   return text;
 }
 
-// The chord of one key macro, or false when the macro can never match.
-bool ChordOf(const KeyMacro& macro, os2::KeyChord& chord) {
+}  // namespace
+
+bool KeyChordOf(const KeyMacro& macro, os2::KeyChord& chord) {
   if (macro.scanCode <= 0 || macro.scanCode > 255) return false;
   chord = os2::KeyChord{};
   chord.scan_code = static_cast<UCHAR>(macro.scanCode);
@@ -99,6 +100,8 @@ bool ChordOf(const KeyMacro& macro, os2::KeyChord& chord) {
   return true;
 }
 
+namespace {
+
 bool SameCombination(const os2::KeyChord& a, const os2::KeyChord& b) {
   return a.scan_code == b.scan_code && a.held_keys == b.held_keys && a.ctrl == b.ctrl && a.alt == b.alt &&
          a.shift == b.shift;
@@ -110,7 +113,7 @@ std::vector<os2::KeyChord> KeyChordsOfMacros() {
   std::vector<os2::KeyChord> chords;
   for (const KeyMacro& macro : g_keyMacroList) {
     os2::KeyChord chord;
-    if (!ChordOf(macro, chord)) continue;
+    if (!KeyChordOf(macro, chord)) continue;
     const bool repeated = std::any_of(chords.begin(), chords.end(),
                                       [&](const os2::KeyChord& earlier) { return SameCombination(earlier, chord); });
     if (!repeated) chords.push_back(std::move(chord));

@@ -7,12 +7,16 @@
 
 #include <vector>
 
+#include "keymacros.h"
+
 // One chord per combination of KEYS that can match a key event: its key,
 // the scan codes of the declared modifiers it names, and ctrl, alt and shift.
 // A combination that never matches (its modifiers are never seen held
 // together, or its scan code is above 255) and a repeat of an earlier
 // combination claim nothing.
 std::vector<os2::KeyChord> KeyChordsOfMacros();
+// The chord of one key macro; false when it can never match a key event.
+bool KeyChordOf(const KeyMacro& macro, os2::KeyChord& chord);
 
 // States the chords of the key macros loaded now; withdraws them all.
 void ClaimKeyChords();

@@ -223,9 +223,12 @@ TEST_F(Prfedit, ExampleConfigurationLoads) {
 struct CheckCase {
   const char* label;
   const char* profile;  // in the text form
-  const char* report;   // what check prints
+  std::string report;  // what check prints
   int exit_code;
 };
+
+constexpr char kTapNotWithheld[] =
+    "not withheld on x11: a modifier key tapped alone reaches the focused program as well\n";
 
 // check reads the configuration with chordlet's own loaders: the lines are
 // the texts of chordlet's boxes, then warnings for combinations that never run.
@@ -261,6 +264,14 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
        "KEYS/LWin&300: warning: never runs: a key event carries scan codes up to 255 only\n"
        "KEYS/LWin+ctrl&x: warning: never runs: KEYS/ctrl+LWin&x is the same combination and comes first\n",
        0},
+      {"what the x11 desktop cannot keep from the focused program is a warning",
+       "[MODIFIERS]\nLWin = int 0\nWinMenu = int 0\n[KEYS]\nLWin = \"SwitchTo()\"\nWinMenu&d = \"SwitchTo()\"\n"
+       "ctrl&LWin = \"SwitchTo()\"\nLWin&d = \"SwitchTo()\"\nctrl&F5 = \"SwitchTo()\"\n",
+       "KEYS/LWin: warning: " + std::string(kTapNotWithheld) +
+           "KEYS/WinMenu&d: warning: not withheld on x11: modifier WinMenu has no X modifier bit in the usual "
+           "keymaps, so the chord reaches the focused program as well\n"
+           "KEYS/ctrl&LWin: warning: " + kTapNotWithheld,
+       0},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -281,7 +292,9 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
   const std::string example = m_dir / "example.ini";
   ASSERT_EQ(prfedit({"load", example, CHORDLET_SOURCE_DIR "/examples/chordlet.txt"}).exit_code, 0);
   ProcessResult check = prfedit({"check", example});
-  EXPECT_EQ(check.out, "");
+  // Its lone taps of the logo and Menu keys are not kept from other programs.
+  EXPECT_EQ(check.out, "KEYS/LWin: warning: " + std::string(kTapNotWithheld) + "KEYS/WinMenu: warning: " +
+                           kTapNotWithheld + "KEYS/RWin: warning: " + kTapNotWithheld);
   EXPECT_EQ(check.exit_code, 0);
   // A missing profile is reported, never created.
   const std::string missing = m_dir / "missing.ini";

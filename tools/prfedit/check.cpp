@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <errorbox.h>
+#include <key_chords.h>
 #include <keymacros.h>
 #include <modifiers.h>
 #include <plugins.h>
@@ -27,6 +28,14 @@ constexpr char kShadowedSuffix[] = " is the same combination and comes first";
 constexpr char kHighScanCode[] = "never runs: a key event carries scan codes up to 255 only";
 constexpr char kNoScanCode[] = "never runs: modifier ";
 constexpr char kNoScanCodeSuffix[] = " has scan code 0, which no key carries";
+constexpr char kNotWithheldTap[] =
+    "not withheld on x11: a modifier key tapped alone reaches the focused program as well";
+constexpr char kNotWithheldHeld[] = "not withheld on x11: modifier ";
+constexpr char kNotWithheldHeldSuffix[] = " has no X modifier bit in the usual keymaps, so the chord reaches the focused program as well";
+// The keys that carry an X modifier bit in the usual keymaps: both Ctrl,
+// Shift and Alt keys, both logo keys, Caps Lock and Num Lock. The Menu key
+// (124) and every other key have none.
+constexpr UCHAR kUsualXModifierKeys[] = {29, 91, 42, 54, 56, 94, 126, 127, 58, 69};
 
 struct Box {
   std::string caption;
@@ -95,6 +104,7 @@ class Checker {
         Combination combination{key, record.scanCode, {}};
         for (LONG i = 0; i < record.modifiers.count; ++i) combination.modifiers.emplace_back(record.modifiers.items[i]);
         warnIfNeverRuns(combination);
+        warnIfNotWithheld(key, record);
         m_combinations.push_back(std::move(combination));
       }
     }
@@ -178,6 +188,24 @@ class Checker {
       }
     }
     for (UCHAR scan : held) UpdateModifierState(scan, KC_SCANCODE | KC_KEYUP, 0);
+  }
+
+  // What the x11 desktop cannot keep from the focused program (it says so
+  // on standard error when chordlet reads the profile).
+  void warnIfNotWithheld(const std::string& key, const KeyMacro& record) {
+    os2::KeyChord chord;
+    if (!KeyChordOf(record, chord)) return;
+    if (chord.key_is_modifier) return warn(key, kNotWithheldTap);
+    for (UCHAR held : chord.held_keys) {
+      if (std::find(std::begin(kUsualXModifierKeys), std::end(kUsualXModifierKeys), held) !=
+          std::end(kUsualXModifierKeys)) {
+        continue;
+      }
+      for (const ModifierEntry& entry : g_modifierTable.entries) {
+        if (entry.scanCode != held) continue;
+        return warn(key, kNotWithheldHeld + std::string(entry.name) + kNotWithheldHeldSuffix);
+      }
+    }
   }
 
   bool m_quiet;
