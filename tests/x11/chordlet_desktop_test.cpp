@@ -67,8 +67,8 @@ class ChordletDesktop : public X11Test {
     ASSERT_TRUE(wait_for([&] { return active_window() == window.id(); }));
     ASSERT_TRUE(window.wait_for_event("focus-in"));
   }
-  // The hot keys themselves reach the focused window too (nothing is
-  // withheld on x11), so only the Menu key counts.
+  // The hot keys are chordlet's alone (kept from the focused window), so
+  // the Menu key is the only key the window gets.
   static size_t menu_keys(const FixtureWindow& window) {
     size_t count = 0;
     for (const Record& r : window.records("key-press")) count += r.number("keycode") == keycode::kMenu;

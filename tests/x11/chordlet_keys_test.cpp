@@ -4,7 +4,9 @@
 // without its modifier.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "chordlet_x11.h"
 #include "fixture_window.h"
@@ -78,13 +80,28 @@ TEST_P(ChordletKeys, InjectedKeysRunTheirMacros) {
 }
 
 TEST_P(ChordletKeys, KeyHeldUntilItRepeatsRunsItsMacroOnce) {
-  // A focused window shows when the server has repeated the key.
+  // The chord's keys are kept from the focused window, so its repeats show
+  // there only with the chord's modifier left out: s, not claimed, is held
+  // until the window has its repeats, then the chord is held as long.
   FixtureWindow window(WindowSpec{}, session().dir().file("window.rec"));
   ASSERT_TRUE(window.wait_for_event("focus-in"));
   ChordletX11 chordlet(session(), profile(GetParam()));
   ASSERT_TRUE(chordlet.start()) << chordlet.errors();
 
   XTestInjector& keys = chordlet.injector();
+  auto presses_of = [&](uint8_t key) {
+    size_t count = 0;
+    for (const Record& r : window.records("key-press")) count += r.number("keycode") == key;
+    return count;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  keys.press(keycode::kS);
+  keys.sync();
+  ASSERT_TRUE(wait_for([&] { return presses_of(keycode::kS) >= 3; })) << window.record_text();
+  keys.release(keycode::kS);
+  keys.sync();
+  const auto repeating_after = std::chrono::steady_clock::now() - started;
+
   keys.press(keycode::kSuperL);
   keys.press(keycode::kD);
   keys.sync();
@@ -92,17 +109,13 @@ TEST_P(ChordletKeys, KeyHeldUntilItRepeatsRunsItsMacroOnce) {
     // Press mode runs the macro at the first press, with d still down.
     EXPECT_TRUE(chordlet.wait_for_calls(1));
   }
-  auto presses_of_d = [&] {
-    size_t count = 0;
-    for (const Record& r : window.records("key-press")) count += r.number("keycode") == keycode::kD;
-    return count;
-  };
-  ASSERT_TRUE(wait_for([&] { return presses_of_d() >= 3; })) << window.record_text();
+  std::this_thread::sleep_for(repeating_after);  // as long as s took to repeat
   keys.release(keycode::kD);
   keys.release(keycode::kSuperL);
   keys.sync();
   ASSERT_TRUE(chordlet.fence()) << chordlet.errors();
   EXPECT_EQ(chordlet.call_texts(), std::vector<std::string>{"Record(chord)"});
+  EXPECT_EQ(presses_of(keycode::kD), 0u) << window.record_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ChordletKeys, testing::Values(Mode::kRelease, Mode::kPress),
