@@ -6,6 +6,7 @@
 #include <os2/testing/draw_record.h>
 #include <os2/testing/memory_desktop.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,31 @@ TEST_F(MainWindowTest, AReReadAddsNoItemsKeepsThePlaceAndReappliesTheOptions) {
   EXPECT_EQ(g_program.parameters.onKeyPress, 1);
   EXPECT_EQ(g_program.parameters.hide, 0);
   ExpectCheckMarks(0, 1);
+}
+
+// The hook's registration claims the chords of KEYS; its release withdraws
+// them, so a re-read states the new set. The memory desktop only records them.
+TEST_F(MainWindowTest, TheHookClaimsTheChordsOfKeysWhileItIsRegistered) {
+  auto names = [] {
+    std::vector<std::string> found;
+    for (const os2::KeyChord& chord : os2::testing::claimed_key_chords()) found.push_back(chord.name);
+    return found;
+  };
+  WriteProfile(0, 0);
+  ASSERT_EQ(ReadSettings(), 0);
+  EXPECT_EQ(names(), std::vector<std::string>{"LWin&d"});
+  std::remove("chordlet.ini");  // LWin&d goes
+  {
+    ProfileWriter profile;
+    profile.Long("MODIFIERS", "LWin", 0)
+        .Text("PLUGINS", "Record", "chdl_record,Record")
+        .Text("KEYS", "LWin&e", "Record('Drives')")
+        .Text("KEYS", "F7", "Record('List')");
+  }
+  WinSendMsg(g_program.client, WM_REREADCONFIG, 0, 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"LWin&e", "F7"}));
+  RemoveSettings();
+  EXPECT_TRUE(names().empty());
 }
 
 TEST_F(MainWindowTest, HideTogglesTheSwitchListEntry) {
