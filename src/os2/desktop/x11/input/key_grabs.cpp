@@ -4,21 +4,21 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <memory>
 
 #include "desktop/keys/key_codes.h"
+#include "desktop/x11/protocol.h"
+#include "desktop/x11/reply.h"
 #include "desktop/shared/event_log.h"
 
 namespace os2::desktop::x11 {
 namespace {
 
-// X keycode = evdev code + 8 (every current X server's evdev keycodes).
-constexpr uint16_t kKeycodeOffset = 8;
 // The keys whose modifier bits Alt and Num Lock are: left Alt, Num Lock.
 constexpr UCHAR kAltScanCode = 56;
 constexpr UCHAR kNumLockScanCode = 69;
-constexpr uint8_t kBadAccess = 10;
+
+// A grab the server refused (no modifier mask has these bits).
+constexpr uint16_t kNotMade = 0xFFFF;
 
 constexpr std::string_view kNotWithheld = " is not withheld from other programs: ";
 constexpr std::string_view kNoKey = "its key (scan code %) is not on this keyboard";
@@ -36,14 +36,14 @@ std::string with_number(std::string_view text, unsigned number) {
 
 uint8_t keycode_of(UCHAR scan_code) {
   const uint16_t evdev = evdev_code_for(scan_code);
-  return evdev == 0 || evdev + kKeycodeOffset > 255 ? 0 : static_cast<uint8_t>(evdev + kKeycodeOffset);
+  return evdev == 0 || evdev + kEvdevToKeycode >= kKeycodeLimit ? 0 : static_cast<uint8_t>(evdev + kEvdevToKeycode);
 }
 
 // The modifier bits of each keycode in the server's modifier mapping.
 std::array<uint16_t, 256> read_modifier_bits(xcb_connection_t* xcb) {
   std::array<uint16_t, 256> bits{};
-  std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> mapping(
-      xcb_get_modifier_mapping_reply(xcb, xcb_get_modifier_mapping(xcb), nullptr), &std::free);
+  const Reply<xcb_get_modifier_mapping_reply_t> mapping(
+      xcb_get_modifier_mapping_reply(xcb, xcb_get_modifier_mapping(xcb), nullptr));
   if (!mapping) return bits;
   const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
   const int per_modifier = mapping->keycodes_per_modifier;
@@ -162,10 +162,9 @@ void KeyGrabs::grab_all(std::vector<std::string>& reports) {
   for (Pending& request : pending) {
     bool taken = false;
     for (auto& [grab, cookie] : request.grabs) {
-      if (xcb_generic_error_t* error = xcb_request_check(xcb, cookie)) {
-        taken = taken || error->error_code == kBadAccess;
-        std::free(error);
-        grab.modifiers = 0xFFFF;  // not made
+      if (const Reply<xcb_generic_error_t> error{xcb_request_check(xcb, cookie)}) {
+        taken = taken || error->error_code == XCB_ACCESS;
+        grab.modifiers = kNotMade;
       }
     }
     if (taken) {
@@ -173,12 +172,12 @@ void KeyGrabs::grab_all(std::vector<std::string>& reports) {
       // All or nothing: with only some Lock variants held the chord would
       // be withheld or not by the state of Caps Lock.
       for (const auto& [grab, cookie] : request.grabs) {
-        if (grab.modifiers != 0xFFFF) xcb_ungrab_key(xcb, grab.keycode, m_connection.root(), grab.modifiers);
+        if (grab.modifiers != kNotMade) xcb_ungrab_key(xcb, grab.keycode, m_connection.root(), grab.modifiers);
       }
       continue;
     }
     for (const auto& [grab, cookie] : request.grabs) {
-      if (grab.modifiers == 0xFFFF) continue;
+      if (grab.modifiers == kNotMade) continue;
       m_grabs.push_back(grab);
       m_grabbed_keys.set(grab.keycode);
     }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "desktop/backend.h"
+#include "desktop/x11/reply.h"
 
 namespace os2::desktop::x11 {
 namespace {
@@ -295,9 +296,8 @@ void Keyboard::forget_after_stop() {
 // chord's key was held).
 void Keyboard::release_to_focus(uint8_t keycode, uint16_t state) {
   xcb_connection_t* xcb = m_connection.xcb();
-  auto* focus = xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr);
-  const xcb_window_t window = focus != nullptr ? focus->focus : XCB_NONE;
-  std::free(focus);
+  const Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+  const xcb_window_t window = focus ? focus->focus : XCB_NONE;
   if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT) return;
   xcb_key_release_event_t release{};
   release.response_type = XCB_KEY_RELEASE;
