@@ -6,7 +6,11 @@
 // apart. The reaction is the monotonic clock taken by chordlet's action
 // entry (chdl_stamp, in process) and by the command sxhkd and xbindkeys run
 // (x11-bench-stamp, through /bin/sh). chordlet runs in press mode, as the
-// other two fire at the press. Then chordlet's CPU time over 10 s of no input.
+// other two fire at the press. chordlet's chord is claimed, so it runs with
+// its key grab in place (the key is withheld from the focused program).
+// Then chordlet's CPU time over 10 s of no input. Last, a key that no chord
+// claims (j) typed into a focused window of this program: key -> the window
+// receives it, with chordlet running and after it has ended, side by side.
 //
 //   build/bench/x11_latency_bench [rounds]      (default 200)
 #include <errno.h>
@@ -31,8 +35,11 @@
 #include <thread>
 #include <vector>
 
+#include <xcb/xcb.h>
+
 #include "child_process.h"
 #include "wait_for.h"
+#include "wm_peers.h"
 #include "x_session.h"
 #include "xtest_injector.h"
 
@@ -108,6 +115,67 @@ class FifoReader {
   std::thread m_thread;
 };
 
+// A plain window of this program that takes the monotonic clock at every key
+// press it receives (the focused program of the unclaimed-key case).
+class KeyReceiver {
+ public:
+  explicit KeyReceiver(const std::string& display) {
+    m_xcb = xcb_connect(display.c_str(), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data;
+    m_window = xcb_generate_id(m_xcb);
+    const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_create_window(m_xcb, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    const char title[] = "Receiver";
+    xcb_change_property(m_xcb, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof title - 1, title);
+    xcb_map_window(m_xcb, m_window);
+    xcb_flush(m_xcb);
+    m_thread = std::thread([this] {
+      while (xcb_generic_event_t* event = xcb_wait_for_event(m_xcb)) {
+        const int64_t now = now_ns();
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
+          std::lock_guard lock(m_mutex);
+          m_stamps.push_back(now);
+        }
+        std::free(event);
+        if (type == XCB_CLIENT_MESSAGE) break;
+      }
+    });
+  }
+  ~KeyReceiver() {
+    // A client message to itself ends the reading thread.
+    xcb_client_message_event_t stop{};
+    stop.response_type = XCB_CLIENT_MESSAGE;
+    stop.format = 32;
+    stop.window = m_window;
+    stop.type = XCB_ATOM_WM_NAME;
+    xcb_send_event(m_xcb, 0, m_window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&stop));
+    xcb_flush(m_xcb);
+    m_thread.join();
+    xcb_disconnect(m_xcb);
+  }
+  WindowId id() const { return m_window; }
+  std::vector<int64_t> take() {
+    std::lock_guard lock(m_mutex);
+    std::vector<int64_t> taken;
+    taken.swap(m_stamps);
+    return taken;
+  }
+  size_t count() {
+    std::lock_guard lock(m_mutex);
+    return m_stamps.size();
+  }
+
+ private:
+  xcb_connection_t* m_xcb = nullptr;
+  xcb_window_t m_window = 0;
+  std::mutex m_mutex;
+  std::vector<int64_t> m_stamps;
+  std::thread m_thread;
+};
+
 long cpu_ticks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -167,6 +235,7 @@ int main(int argc, char** argv) {
     }
   }
   XSession session;
+  ::setenv("DISPLAY", session.display().c_str(), 1);  // wmctrl and xprop of the receiver's case
   const std::string dir = session.dir().path().string();
   const std::string stamp = std::string(BENCH_DIR) + "/x11-bench-stamp";
   EnvChanges env = session.environment();
@@ -304,6 +373,48 @@ ONKEYPRESS = int 1
 
   xbindkeys.stop(SIGTERM);
   sxhkd.stop(SIGTERM);
+
+  // A key no chord claims, typed into a focused window: never grabbed, so it
+  // goes from the server to the window whether chordlet runs or not.
+  KeyReceiver receiver(session.display());
+  run_command({"wmctrl", "-i", "-a", hex_id(receiver.id())});
+  if (!wait_for([&] { return active_window() == receiver.id(); })) {
+    std::fprintf(stderr, "x11_latency_bench: the receiver window never got the focus\n");
+    return 1;
+  }
+  auto unclaimed_run = [&](const char* name) {
+    Daemon keys{name, keycode::kJ, {}, {}};
+    wait_for([&] {
+      injector.tap(keys.keycode);
+      return wait_for([&] { return receiver.count() > 0; }, std::chrono::milliseconds(300));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    receiver.take();
+    int64_t at = now_ns() + kStrokeSpacing;
+    for (int round = 0; round < rounds; ++round) {
+      sleep_until(at);
+      injector.press(keys.keycode);
+      keys.sent.push_back(now_ns());
+      injector.flush();
+      sleep_until(keys.sent.back() + kHold);
+      injector.release(keys.keycode);
+      injector.flush();
+      at += kStrokeSpacing;
+    }
+    sleep_until(at + 500'000'000);
+    keys.stamps = receiver.take();
+    return keys;
+  };
+  const Daemon with_chordlet = unclaimed_run("with chordlet");
   chordlet.stop(SIGTERM);
+  const Daemon without_chordlet = unclaimed_run("without");
+  std::printf("unclaimed key -> focused window receives it, %d strokes each\n", rounds);
+  std::printf("%-14s %6s %8s %10s %10s %10s\n", "chordlet", "n", "missing", "median ms", "p99 ms", "max ms");
+  for (const Daemon* run : {&with_chordlet, &without_chordlet}) {
+    int missing = 0;
+    const std::vector<double> values = latencies(*run, missing);
+    std::printf("%-14s %6zu %8d %10.3f %10.3f %10.3f\n", run->name.c_str(), values.size(), missing,
+                percentile(values, 0.5), percentile(values, 0.99), values.empty() ? 0.0 : values.back());
+  }
   return 0;
 }

@@ -25,6 +25,7 @@ inline constexpr uint8_t kS = 39;
 inline constexpr uint8_t kD = 40;
 inline constexpr uint8_t kF = 41;
 inline constexpr uint8_t kH = 43;
+inline constexpr uint8_t kJ = 44;
 inline constexpr uint8_t kShiftL = 50;
 inline constexpr uint8_t kAltL = 64;
 inline constexpr uint8_t kF1 = 67;
