@@ -140,6 +140,14 @@ TEST_P(ChordletWithheldModes, ClaimedChordsReachOnlyChordletAndRunOnce) {
   keys().run("66 +133 26 -133 66");
   ASSERT_TRUE(fixture_fence());
   EXPECT_FALSE(has_key(fixture_keys(), kE)) << testing::PrintToString(fixture_keys());
+  // The logo key let go before E, as people do: the grab brings its release,
+  // which still reaches the fixture; E does not.
+  const size_t mark = fixture_count();
+  keys().run("+133 +26 -133 -26");
+  ASSERT_TRUE(fixture_fence());
+  // Sent on after the grab, it may come after the sentinel typed next.
+  const std::vector<std::string> logo = {"+133", "-133"};
+  EXPECT_TRUE(wait_for([&] { return fixture_keys(mark) == logo; })) << testing::PrintToString(fixture_keys(mark));
   EXPECT_EQ(chordlet_stderr(), "") << "every chord of this profile can be withheld";
 }
 
@@ -239,9 +247,14 @@ TEST_F(ChordletWithheld, AChordAnotherProgramGrabbedFirstIsSaidAndTheOthersStill
   EXPECT_EQ(chordlet_stderr(),
             "chordlet: LWin&e is not withheld from other programs: another program (the window manager?) has "
             "grabbed it already\n");
-  keys().run("+37 71 -37");
+  keys().run("+37 71 -37 +133 26 -133");
   ASSERT_TRUE(fixture_fence());
   EXPECT_FALSE(has_key(fixture_keys(), kF5));
+  // The other client has Logo+E; chordlet still sees it and runs its macro.
+  ASSERT_TRUE(m_chordlet->fence()) << m_chordlet->errors();
+  std::vector<std::string> calls = m_chordlet->call_texts();
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{"Record(ctrl F5)", "Record(logo e)"}));
   xcb_disconnect(other);
 }
 
