@@ -18,7 +18,7 @@ namespace os2::desktop {
 
 class Backend;
 
-inline constexpr unsigned kDesktopModuleVersion = 1;
+inline constexpr unsigned kDesktopModuleVersion = 2;  // 2: Backend::claim_key_chords
 
 struct DesktopModule {
   unsigned version;  // kDesktopModuleVersion of the module's build
