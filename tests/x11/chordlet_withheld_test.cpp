@@ -156,6 +156,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, ChordletWithheldModes, testing::Values(Mode::kRe
                            return std::string(info.param == Mode::kPress ? "PressMode" : "ReleaseMode");
                          });
 
+TEST_F(ChordletWithheld, AChordXCannotTellFromAClaimedOneIsSentOnAtOnce) {
+  start(Mode::kRelease);
+  // RWin+E gives Mod4+E like the claimed LWin&e, so the grab takes it; the
+  // hook passes it on (RWin is no declared modifier) and it reaches the
+  // fixture, in order, while E is still held.
+  keys().run("+134 sleep:100 +26");
+  ASSERT_TRUE(wait_for([&] { return has_key(fixture_keys(), kE); })) << testing::PrintToString(fixture_keys());
+  keys().run("sleep:100 -26 sleep:100 -134");
+  ASSERT_TRUE(fixture_fence());
+  const std::vector<std::string> all = {"+134", "+26", "-26", "-134"};
+  EXPECT_TRUE(wait_for([&] { return fixture_keys() == all; })) << testing::PrintToString(fixture_keys());
+  ASSERT_TRUE(m_chordlet->fence()) << m_chordlet->errors();
+  EXPECT_TRUE(m_chordlet->calls().empty());
+}
+
 TEST_F(ChordletWithheld, TypedTextReachesTheFocusedProgramWholeAndInOrder) {
   start(Mode::kRelease);
   // Printable keys of the main block (digits, letters, punctuation, space).

@@ -13,10 +13,12 @@
 namespace os2::desktop::x11 {
 namespace {
 
-// Events: "rp40+" raw press of 40 swallowed, "rp40-" passed on, "rr40" raw
+// Events: "rp40+" raw press of 40 swallowed, "rp40-" passed on, "rp40x"
+// passed on and from an XTest device, "rr40" raw
 // release, "gp40" / "gr40" press / release brought by the grab.
 // Steps: "end", "p40" press sent on, "r40" release sent on (XTest), "f40"
-// release sent to the focused window (its press went there directly).
+// release sent to the focused window (its press went there directly), "F40"
+// press sent to the focused window.
 std::string run(const std::string& script) {
   GrabbedKeys keys;
   std::istringstream words(script);
@@ -29,6 +31,7 @@ std::string run(const std::string& script) {
         case GrabbedKeys::Step::Kind::press: out += "p" + std::to_string(step.keycode); break;
         case GrabbedKeys::Step::Kind::release: out += "r" + std::to_string(step.keycode); break;
         case GrabbedKeys::Step::Kind::release_to_focus: out += "f" + std::to_string(step.keycode); break;
+        case GrabbedKeys::Step::Kind::press_to_focus: out += "F" + std::to_string(step.keycode); break;
       }
     }
   };
@@ -36,11 +39,13 @@ std::string run(const std::string& script) {
     const bool raw = word[0] == 'r';
     const bool press = word[1] == 'p';
     const bool swallowed = word.back() == '+';
-    const std::string digits = word.substr(2, word.size() - 2 - (word.back() == '+' || word.back() == '-' ? 1 : 0));
+    const bool from_xtest = word.back() == 'x';
+    const bool marked = word.back() == '+' || word.back() == '-' || from_xtest;
+    const std::string digits = word.substr(2, word.size() - 2 - (marked ? 1 : 0));
     const auto keycode = static_cast<uint8_t>(std::stoi(digits));
     if (raw) {
       add(keys.raw_event(keycode, press));
-      if (press) keys.answered(keycode, swallowed);
+      if (press) keys.answered(keycode, swallowed, from_xtest);
     } else {
       add(keys.grabbed(keycode, press));
     }
@@ -61,6 +66,8 @@ TEST(GrabbedKeys, EachGrabbedEventIsWithheldOrSentOnInOrder) {
       {"chord passed on (other logo key): grab ended, press sent, release sent after the real one",
        "rp134- rp26- gp26 rr26 rr134", "end p26 r26"},
       {"a passed-on repeat is not sent twice", "rp26- gp26 gp26 rr26", "end p26 r26"},
+      {"a passed-on press an XTest device holds goes to the focused window", "rp134x rp26x gp26 rr26 rr134",
+       "end F26"},
       {"other keys while the chord key is held are sent on after it, in order",
        "rp26+ gp26 rp40- gp40 rr40 gr40 rp41- gp41 rr26 gr26 rr41", "p40 r40 p41 r41"},
       {"the modifier released before the chord key is sent on after it", "rp133- rp26+ gp26 rr133 gr133 rr26 gr26",

@@ -19,8 +19,9 @@ GrabbedKeys::Steps GrabbedKeys::raw_event(uint8_t keycode, bool press) {
   return steps;
 }
 
-void GrabbedKeys::answered(uint8_t keycode, bool swallowed) {
+void GrabbedKeys::answered(uint8_t keycode, bool swallowed, bool from_xtest) {
   m_press_answer[keycode] = swallowed ? Answer::swallowed : Answer::passed_on;
+  m_from_xtest[keycode] = from_xtest;
 }
 
 GrabbedKeys::Steps GrabbedKeys::grabbed(uint8_t keycode, bool press, uint16_t state) {
@@ -47,6 +48,10 @@ GrabbedKeys::Steps GrabbedKeys::grabbed(uint8_t keycode, bool press, uint16_t st
     }
     // This press started the grab and goes on: the grab ends at once.
     steps.add({Step::Kind::end_grab, 0});
+    if (m_from_xtest[keycode]) {
+      steps.add({Step::Kind::press_to_focus, keycode, state});
+      return steps;
+    }
     steps.add({Step::Kind::press, keycode});
     m_sent.set(keycode);
     return steps;

@@ -20,7 +20,10 @@
 // and whose release the grab brought cannot be released through XTest (the
 // server drops the release of a key that XTest does not hold down): that
 // release is sent to the focused window as a synthetic event; the server's
-// own keyboard state is right in any case. The server's grab
+// own keyboard state is right in any case. Likewise a passed-on press that an
+// XTest device holds down itself (another client's XTest key, as xdotool's)
+// cannot be pressed again through XTest (the server takes that for a
+// repeat and drops it): it goes to the focused window as a synthetic press. The server's grab
 // ends with the release of the key that started it; when that release comes
 // as a raw event only (the grab had already ended), the next key event says
 // so and what was kept is sent on then.
@@ -36,9 +39,9 @@ namespace os2::desktop::x11 {
 class GrabbedKeys {
  public:
   struct Step {
-    enum class Kind : uint8_t { end_grab, press, release, release_to_focus } kind;
+    enum class Kind : uint8_t { end_grab, press, release, press_to_focus, release_to_focus } kind;
     uint8_t keycode = 0;
-    uint16_t state = 0;  // the modifier state of the event brought (release_to_focus)
+    uint16_t state = 0;  // the modifier state of the event brought (*_to_focus)
   };
   // At most this many key events are kept while a claimed key is held; later
   // ones are sent on at once (ending the grab) rather than lost.
@@ -56,8 +59,9 @@ class GrabbedKeys {
   // A raw key event, before the hook sees it.
   Steps raw_event(uint8_t keycode, bool press);
   // The hook's answer for a key press, before the event that the grab brings
-  // for it is handled.
-  void answered(uint8_t keycode, bool swallowed);
+  // for it is handled; from_xtest: the press came from an XTest device, which
+  // then holds the key itself.
+  void answered(uint8_t keycode, bool swallowed, bool from_xtest = false);
   // A key event that reached this client through a grab, with its state.
   Steps grabbed(uint8_t keycode, bool press, uint16_t state = 0);
   // Forgets everything (the keyboard stopped, the claims changed).
@@ -72,6 +76,7 @@ class GrabbedKeys {
   Step release_of(uint8_t keycode, uint16_t state);
 
   std::array<Answer, 256> m_press_answer{};
+  std::bitset<256> m_from_xtest;  // the last press of the key came from an XTest device
   std::bitset<256> m_withheld;  // pressed and swallowed: the rest of the key stays here
   std::bitset<256> m_sent;      // pressed through XTest, not yet released there
   bool m_grabbed = false;       // the server gives this client the keyboard

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <string_view>
 #include <cstring>
 #include <cstdlib>
 
@@ -97,6 +98,7 @@ bool Keyboard::set_up(std::string& error) {
       nullptr));
   read_keymap();
   read_repeat_settings();
+  learn_xtest_keyboards();
 
   m_connection.add_event_handler([this](const xcb_generic_event_t* event) { return handle_event(event); });
   m_connection.add_deadline_handler([this](Connection::Clock::time_point now) { return run_repeats(now); });
@@ -173,7 +175,30 @@ void Keyboard::handle_raw_key(const xcb_generic_event_t* event, bool press) {
   // A key this process sent on has been through the hooks already.
   if (m_own_keys.take(raw->sequence, keycode, press)) return;
   carry_out(m_grabbed.raw_event(keycode, press));
-  hand_to_hooks(keycode, press);
+  hand_to_hooks(keycode, press, is_xtest_keyboard(raw->sourceid));
+}
+
+// The XTest keyboards the server has now (one per master keyboard).
+void Keyboard::learn_xtest_keyboards() {
+  xcb_connection_t* xcb = m_connection.xcb();
+  const Reply<xcb_input_xi_query_device_reply_t> devices(
+      xcb_input_xi_query_device_reply(xcb, xcb_input_xi_query_device(xcb, XCB_INPUT_DEVICE_ALL), nullptr));
+  if (!devices) return;
+  constexpr std::string_view kXTestKeyboard = " XTEST keyboard";
+  for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem > 0;
+       xcb_input_xi_device_info_next(&it)) {
+    const std::string_view name(xcb_input_xi_device_info_name(it.data),
+                                static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+    if (it.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD || !name.ends_with(kXTestKeyboard)) continue;
+    if (m_xtest_keyboard_count < m_xtest_keyboards.size()) m_xtest_keyboards[m_xtest_keyboard_count++] = it.data->deviceid;
+  }
+}
+
+bool Keyboard::is_xtest_keyboard(uint16_t device) const {
+  for (std::size_t i = 0; i < m_xtest_keyboard_count; ++i) {
+    if (m_xtest_keyboards[i] == device) return true;
+  }
+  return false;
 }
 
 // While this process's own grab on the root holds the keyboard, the server
@@ -185,7 +210,7 @@ void Keyboard::handle_grabbed_key(uint8_t keycode, bool press, uint16_t state) {
   carry_out(m_grabbed.grabbed(keycode, press, state));
 }
 
-void Keyboard::hand_to_hooks(uint8_t keycode, bool press) {
+void Keyboard::hand_to_hooks(uint8_t keycode, bool press, bool from_xtest) {
   m_hooked_down[keycode] = press;
   bool swallowed = false;
   if (m_reading.load()) {
@@ -195,7 +220,7 @@ void Keyboard::hand_to_hooks(uint8_t keycode, bool press) {
       swallowed = deliver(m_stream.release(keycode, m_characters.character(keycode)));
     }
   }
-  if (press) m_grabbed.answered(keycode, swallowed);
+  if (press) m_grabbed.answered(keycode, swallowed, from_xtest);
 }
 
 // Ends the grab and sends keys on to the focused program through XTest. A
@@ -209,8 +234,9 @@ void Keyboard::carry_out(const GrabbedKeys::Steps& steps) {
       xcb_ungrab_keyboard(xcb, XCB_CURRENT_TIME);
       continue;
     }
-    if (step.kind == GrabbedKeys::Step::Kind::release_to_focus) {
-      release_to_focus(step.keycode, step.state);
+    if (step.kind == GrabbedKeys::Step::Kind::press_to_focus ||
+        step.kind == GrabbedKeys::Step::Kind::release_to_focus) {
+      send_to_focus(step.keycode, step.kind == GrabbedKeys::Step::Kind::press_to_focus, step.state);
       continue;
     }
     const bool press = step.kind == GrabbedKeys::Step::Kind::press;
@@ -291,27 +317,26 @@ void Keyboard::forget_after_stop() {
   m_hooked_down.reset();
 }
 
-// The release of a key whose press reached the focused window directly, as
-// a synthetic event (one round trip, only for a key released while a claimed
-// chord's key was held).
-void Keyboard::release_to_focus(uint8_t keycode, uint16_t state) {
+// A key event XTest cannot make (see grabbed_keys.h) as a synthetic event to
+// the focus window (one round trip; rare: only around a claimed chord).
+void Keyboard::send_to_focus(uint8_t keycode, bool press, uint16_t state) {
   xcb_connection_t* xcb = m_connection.xcb();
   const Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
   const xcb_window_t window = focus ? focus->focus : XCB_NONE;
   if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT) return;
-  xcb_key_release_event_t release{};
-  release.response_type = XCB_KEY_RELEASE;
-  release.detail = keycode;
-  release.time = XCB_CURRENT_TIME;
-  release.root = m_connection.root();
-  release.event = window;
-  release.child = XCB_NONE;
-  release.state = state;
-  release.same_screen = 1;
+  xcb_key_press_event_t key{};
+  key.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+  key.detail = keycode;
+  key.time = XCB_CURRENT_TIME;
+  key.root = m_connection.root();
+  key.event = window;
+  key.child = XCB_NONE;
+  key.state = state;
+  key.same_screen = 1;
   std::array<char, 32> bytes{};
-  static_assert(sizeof release <= 32);
-  std::memcpy(bytes.data(), &release, sizeof release);
-  xcb_send_event(xcb, 0, window, XCB_EVENT_MASK_KEY_RELEASE, bytes.data());
+  static_assert(sizeof key <= 32);
+  std::memcpy(bytes.data(), &key, sizeof key);
+  xcb_send_event(xcb, 0, window, press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, bytes.data());
 }
 
 bool Keyboard::deliver(const std::optional<KeyMessage>& key) {
