@@ -171,6 +171,18 @@ TEST_F(ChordletWithheld, AChordXCannotTellFromAClaimedOneIsSentOnAtOnce) {
   EXPECT_TRUE(m_chordlet->calls().empty());
 }
 
+TEST_F(ChordletWithheld, KeysTypedWhileAChordIsHeldFollowItInOrder) {
+  start(Mode::kRelease);
+  // X gives the grab's client every key until E goes up; they reach the
+  // fixture then, in order: typed and let go, or still held.
+  keys().run("+133 +26 40 41 -26 sleep:300 -133 +133 +26 +40 -26 sleep:300 -40 -133");
+  ASSERT_TRUE(fixture_fence());
+  const std::vector<std::string> expected = {"+133", "+40", "-40", "+41", "-41", "-133",
+                                             "+133", "+40", "-40", "-133"};
+  EXPECT_TRUE(wait_for([&] { return fixture_keys() == expected; })) << testing::PrintToString(fixture_keys());
+  EXPECT_FALSE(has_key(fixture_keys(), kE));
+}
+
 TEST_F(ChordletWithheld, TypedTextReachesTheFocusedProgramWholeAndInOrder) {
   start(Mode::kRelease);
   // Printable keys of the main block (digits, letters, punctuation, space).

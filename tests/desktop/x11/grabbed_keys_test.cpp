@@ -13,8 +13,8 @@
 namespace os2::desktop::x11 {
 namespace {
 
-// Events: "rp40+" raw press of 40 swallowed, "rp40-" passed on, "rp40x"
-// passed on and from an XTest device, "rr40" raw
+// Events: "rp40+" raw press of 40 swallowed, "rp40-" passed on, an "x" in
+// the marks: from an XTest keyboard, "rr40" raw
 // release, "gp40" / "gr40" press / release brought by the grab.
 // Steps: "end", "p40" press sent on, "r40" release sent on (XTest), "f40"
 // release sent to the focused window (its press went there directly), "F40"
@@ -38,10 +38,11 @@ std::string run(const std::string& script) {
   for (std::string word; words >> word;) {
     const bool raw = word[0] == 'r';
     const bool press = word[1] == 'p';
-    const bool swallowed = word.back() == '+';
-    const bool from_xtest = word.back() == 'x';
-    const bool marked = word.back() == '+' || word.back() == '-' || from_xtest;
-    const std::string digits = word.substr(2, word.size() - 2 - (marked ? 1 : 0));
+    const std::size_t end = word.find_last_of("0123456789") + 1;
+    const std::string marks = word.substr(end);
+    const bool swallowed = marks.find('+') != std::string::npos;
+    const bool from_xtest = marks.find('x') != std::string::npos;
+    const std::string digits = word.substr(2, end - 2);
     const auto keycode = static_cast<uint8_t>(std::stoi(digits));
     if (raw) {
       add(keys.raw_event(keycode, press));
@@ -76,6 +77,8 @@ TEST(GrabbedKeys, EachGrabbedEventIsWithheldOrSentOnInOrder) {
       {"grab already over when the key went up: kept keys go at the next event",
        "rp26+ gp26 rp40- gp40 rr26 rp41- ", "p40"},
       {"unclaimed keys without a grab: nothing to do", "rp40- rr40 rp41- rr41", ""},
+      {"on an XTest keyboard, a key still held when the grab ends goes to the focused window",
+       "rp26x+ gp26 rp40- gp40 rp41- gp41 rr41 gr41 rr26 gr26 rr40", "F40 p41 r41"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

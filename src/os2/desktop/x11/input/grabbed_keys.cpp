@@ -39,11 +39,12 @@ GrabbedKeys::Steps GrabbedKeys::grabbed(uint8_t keycode, bool press, uint16_t st
         m_grabbed = true;
         m_grab_key = keycode;
         m_grab_release_seen = false;
+        m_grab_from_xtest = m_from_xtest[keycode];
       }
       return steps;
     }
     if (m_grabbed) {
-      keep({Step::Kind::press, keycode}, steps);
+      keep({Step::Kind::press, keycode, state}, steps);
       return steps;
     }
     // This press started the grab and goes on: the grab ends at once.
@@ -110,6 +111,17 @@ void GrabbedKeys::send_kept(Steps& steps) {
   for (std::size_t i = 0; i < m_kept_count; ++i) {
     const Step step = m_kept[i];
     if (step.kind == Step::Kind::press) {
+      // A key still held on an XTest keyboard (the grab's keys came from
+      // one; the keys during a grab carry no device) cannot be pressed
+      // through XTest again.
+      bool released_later = false;
+      for (std::size_t j = i + 1; j < m_kept_count; ++j) {
+        released_later = released_later || (m_kept[j].kind == Step::Kind::release && m_kept[j].keycode == step.keycode);
+      }
+      if (m_grab_from_xtest && !released_later) {
+        steps.add({Step::Kind::press_to_focus, step.keycode, step.state});
+        continue;
+      }
       steps.add(step);
       m_sent.set(step.keycode);
     } else {
@@ -126,6 +138,7 @@ void GrabbedKeys::reset() {
   m_grabbed = false;
   m_grab_key = 0;
   m_grab_release_seen = false;
+  m_grab_from_xtest = false;
   m_kept_count = 0;
 }
 

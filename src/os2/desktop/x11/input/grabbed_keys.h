@@ -82,6 +82,7 @@ class GrabbedKeys {
   bool m_grabbed = false;       // the server gives this client the keyboard
   uint8_t m_grab_key = 0;       // the key whose release ends that
   bool m_grab_release_seen = false;  // its raw release came, the grab's not yet
+  bool m_grab_from_xtest = false;    // the grab's key came from an XTest keyboard
   std::array<Step, kKeptLimit> m_kept{};
   std::size_t m_kept_count = 0;
 };
