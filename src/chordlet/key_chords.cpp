@@ -60,6 +60,11 @@ std::string JoinedNames(const std::vector<const char*>& names) {
   return text;
 }
 
+bool SameCombination(const os2::KeyChord& a, const os2::KeyChord& b) {
+  return a.scan_code == b.scan_code && a.held_keys == b.held_keys && a.ctrl == b.ctrl && a.alt == b.alt &&
+         a.shift == b.shift;
+}
+
 }  // namespace
 
 bool KeyChordOf(const KeyMacro& macro, os2::KeyChord& chord) {
@@ -99,15 +104,6 @@ bool KeyChordOf(const KeyMacro& macro, os2::KeyChord& chord) {
   chord.key_is_modifier = IsModifierKey(chord.scan_code);
   return true;
 }
-
-namespace {
-
-bool SameCombination(const os2::KeyChord& a, const os2::KeyChord& b) {
-  return a.scan_code == b.scan_code && a.held_keys == b.held_keys && a.ctrl == b.ctrl && a.alt == b.alt &&
-         a.shift == b.shift;
-}
-
-}  // namespace
 
 std::vector<os2::KeyChord> KeyChordsOfMacros() {
   std::vector<os2::KeyChord> chords;
