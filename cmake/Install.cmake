@@ -6,8 +6,10 @@
 #   libexec/chordlet/         chordlet-prepare (first-run set-up of a user's folder)
 #   include/chordlet/         chdl/chdl.h and os2/*.h: the plug-in kit's headers
 #   lib/cmake/Chordlet/       find_package(Chordlet) with chordlet_add_action_library()
-#   lib/systemd/user/         chordlet.service
-#   etc/xdg/autostart/        chordlet.desktop
+#   lib/systemd/user/         chordlet.service (written at install time)
+#   etc/xdg/autostart/        chordlet.desktop (written at install time; for the
+#                             prefixes /usr and /usr/local /etc/xdg/autostart,
+#                             or CHORDLET_AUTOSTART_DIR)
 #   share/man/man1, man5      the manual pages
 #   share/doc/chordlet/       README, examples/chordlet.txt, the plug-in example
 set(CHORDLET_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/${CHORDLET_PLUGIN_SUBDIR})
@@ -40,13 +42,20 @@ install(FILES ${CMAKE_BINARY_DIR}/ChordletConfig.cmake ${CMAKE_BINARY_DIR}/Chord
 
 # Session start: a systemd user unit, an XDG autostart entry, and the helper
 # both use to prepare ~/.config/chordlet on first run.
-configure_file(${PROJECT_SOURCE_DIR}/dist/chordlet.service.in ${CMAKE_BINARY_DIR}/dist/chordlet.service @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/dist/chordlet.desktop.in ${CMAKE_BINARY_DIR}/dist/chordlet.desktop @ONLY)
 file(RELATIVE_PATH LIBEXEC_TO_BIN /${CHORDLET_LIBEXEC_DIR} /${CMAKE_INSTALL_BINDIR})
 file(RELATIVE_PATH LIBEXEC_TO_DOC /${CHORDLET_LIBEXEC_DIR} /${CMAKE_INSTALL_DOCDIR})
 configure_file(${PROJECT_SOURCE_DIR}/dist/chordlet-prepare.in ${CMAKE_BINARY_DIR}/dist/chordlet-prepare @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/dist/chordlet.service DESTINATION lib/systemd/user)
-install(FILES ${CMAKE_BINARY_DIR}/dist/chordlet.desktop DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart)
+# The unit and the entry name installed paths, so they are written at install
+# time, for the prefix given then.
+set(CHORDLET_AUTOSTART_DIR "" CACHE PATH
+  "Folder of the XDG autostart entry; empty: /etc/xdg/autostart for the prefixes /usr and /usr/local, else <prefix>/etc/xdg/autostart")
+install(CODE "
+  set(CHORDLET_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+  set(CHORDLET_STAGING_DIR \"${CMAKE_BINARY_DIR}/dist/installed\")
+  set(CHORDLET_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(CHORDLET_LIBEXEC_DIR \"${CHORDLET_LIBEXEC_DIR}\")
+  set(CHORDLET_AUTOSTART_DIR \"${CHORDLET_AUTOSTART_DIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSession.cmake\")")
 install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/chordlet-prepare DESTINATION ${CHORDLET_LIBEXEC_DIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

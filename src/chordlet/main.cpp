@@ -8,6 +8,7 @@
 #include "errorbox.h"
 #include "mainwindow.h"
 #include "program.h"
+#include "service_notify.h"
 
 namespace {
 
@@ -80,10 +81,12 @@ int main() {
     ErrorBox(kErrorCaption, kNoInit);
     return kExitNoSettings;
   }
+  // The hook is registered: a service manager may send reloads from now on.
+  NotifyServiceManager(kServiceReady);
   QMSG qmsg{};
   while (WinGetMsg(program.hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(program.hab, &qmsg);
   RemoveSettings();
   WinDestroyMsgQueue(program.hmq);
   WinTerminate(program.hab);
-  return kExitOk;
+  return program.exitCode;
 }

@@ -17,6 +17,7 @@ namespace chordlet_test {
 // evdev key codes (linux/input-event-codes.h).
 inline constexpr uint16_t kEvEsc = 1;
 inline constexpr uint16_t kEvE = 18;
+inline constexpr uint16_t kEvR = 19;
 inline constexpr uint16_t kEvD = 32;
 inline constexpr uint16_t kEvX = 45;
 inline constexpr uint16_t kEvLeftCtrl = 29;

@@ -6,7 +6,11 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <cstddef>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -444,6 +448,138 @@ TEST_F(ProcessTest, AnEditedProfileIsReReadWithoutASignal) {
   chordlet.signal(SIGTERM);
   EXPECT_EQ(chordlet.waitForExit(), 0);
   EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// Deletes a whole section of the profile.
+void DeleteSection(const std::string& file, const char* section) {
+  HINI hini = PrfOpenProfile(NULLHANDLE, file.c_str());
+  ASSERT_NE(hini, NULLHANDLE);
+  PrfWriteProfileString(hini, section, nullptr, nullptr);
+  PrfCloseProfile(hini);
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// An edit that chordlet's loaders refuse is never taken by a re-read asked
+// for from outside (the watch, a hang-up): the running configuration stays,
+// the problem is said once (one box, one line on standard error naming the
+// entry), and the next sound edit is taken.
+TEST_F(ProcessTest, ARefusedEditKeepsTheRunningConfiguration) {
+  WriteF1Records(profile(), "one");
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  const std::string aside = m_dir.file("aside.ini");
+  struct Case {
+    const char* label;
+    std::function<void()> breakIt;
+    std::function<void()> repair;
+    const char* named;  // what the box and the line name
+    bool hangUp;        // a hang-up after the edit, too
+  };
+  const std::vector<Case> cases = {
+      {"a typo in an action name", [&] { ProfileWriter(profile()).Text("KEYS", "F1", "Recrd('x')"); }, [] {},
+       "KEYS/F1: Error initializing keylist: Error while reading key definition [F1] Undefined function [Recrd]",
+       false},
+      {"a typo, then a hang-up", [&] { ProfileWriter(profile()).Text("KEYS", "F1", "Record(x)"); }, [] {},
+       "KEYS/F1: Error initializing keylist", true},
+      {"a renamed library", [&] { ProfileWriter(profile()).Text("PLUGINS", "Record", "chdl_recorder,Record"); },
+       [&] { ProfileWriter(profile()).Text("PLUGINS", "Record", "chdl_record,Record"); }, "PLUGINS/Record: Can't load plugin dll: Can't load module [chdl_recorder]", false},
+      {"no KEYS section", [&] { DeleteSection(profile(), "KEYS"); }, [] {}, "KEYS: missing or empty", false},
+      {"the profile removed", [&] { std::filesystem::rename(profile(), aside); },
+       [&] { std::filesystem::rename(aside, profile()); }, "No such file or directory", true},
+      // A KEYS entry first, its PLUGINS entry a moment later: the first
+      // step is refused, the second taken.
+      {"a two-step edit", [&] { ProfileWriter(profile()).Text("KEYS", "F1", "Rec2('x')"); },
+       [&] { ProfileWriter(profile()).Text("PLUGINS", "Rec2", "chdl_record,Record"); },
+       "KEYS/F1: Error initializing keylist: Error while reading key definition [F1] Undefined function [Rec2]",
+       false},
+  };
+  std::string current = "one";
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.label);
+    const std::string line = std::string("chordlet: chordlet.ini not taken: ") + c.named;
+    const std::size_t boxesBefore = chordlet.boxes().size();
+    const std::size_t linesBefore = CountOf(chordlet.errors(), line);
+    c.breakIt();
+    if (c.hangUp) chordlet.signal(SIGHUP);
+    const auto boxes = chordlet.boxes(boxesBefore + 1, kPatienceMs);
+    ASSERT_GT(boxes.size(), boxesBefore) << chordlet.errors();
+    EXPECT_EQ(boxes[boxesBefore].caption, "Can't re-read config");
+    EXPECT_NE(boxes[boxesBefore].text.find(c.named), std::string::npos) << boxes[boxesBefore].text;
+    EXPECT_EQ(CountOf(chordlet.errors(), line), linesBefore + 1) << chordlet.errors();
+    EXPECT_TRUE(chordlet.running());
+    // The running configuration is in force.
+    EXPECT_TRUE(TapUntilF1Runs(chordlet, current));
+    c.repair();
+    current = "good" + std::to_string(i);
+    { ProfileWriter(profile()).Text("KEYS", "F1", "Record('" + current + "')"); }
+    EXPECT_TRUE(TapUntilF1Runs(chordlet, current));
+    // One box for the refused edit, and none for the sound one.
+    EXPECT_EQ(chordlet.boxes().size(), boxesBefore + 1);
+  }
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+}
+
+// The menu's re-read reads the profile as it stands; when that fails the
+// program ends with exit status 8, so that a service manager knows.
+TEST_F(ProcessTest, AFailedMenuReReadEndsWithExitStatus8) {
+  WriteF1Records(profile(), "one");
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  { ProfileWriter(profile()).Text("KEYS", "F1", "Recrd('x')"); }
+  ASSERT_EQ(chordlet.boxes(1, kPatienceMs).size(), 1u) << "the watch refuses the edit first";
+  chordlet.press(kEvLeftAlt);
+  chordlet.tap(kEvR);
+  chordlet.release(kEvLeftAlt);
+  EXPECT_EQ(chordlet.waitForExit(), 8);
+  const auto boxes = chordlet.boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(BoxText(boxes.back().caption, BodyOf(boxes.back().text)),
+            BoxText("Can't re-read config", "Can't read settings"));
+}
+
+// Under a service manager of the notify kind, chordlet says READY=1 once
+// its hook is registered, to a socket named by a path or an abstract name;
+// a hang-up right after that is a re-read, never the end.
+TEST_F(ProcessTest, ReadinessIsSentOnceTheHookIsRegistered) {
+  for (const bool abstract : {false, true}) {
+    SCOPED_TRACE(abstract ? "abstract name" : "path");
+    WriteF1Records(profile(), "one");
+    const std::string name = abstract ? "@chordlet-test-" + std::to_string(::getpid()) : m_dir.file("notify");
+    const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.c_str(), name.size());
+    if (abstract) address.sun_path[0] = '\0';
+    const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (abstract ? 0 : 1));
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), size), 0) << std::strerror(errno);
+    ChordletProcess chordlet(dir(), dir());
+    chordlet.setEnvironment("NOTIFY_SOCKET", name);
+    chordlet.start();
+    pollfd ready{socket, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, kPatienceMs), 1) << chordlet.errors();
+    char text[64] = {};
+    EXPECT_EQ(::recv(socket, text, sizeof text - 1, 0), 7);
+    EXPECT_STREQ(text, "READY=1");
+    chordlet.signal(SIGHUP);
+    ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+    EXPECT_TRUE(TapUntilF1Runs(chordlet, "one"));
+    EXPECT_EQ(::recv(socket, text, sizeof text, MSG_DONTWAIT), -1) << "sent once";
+    chordlet.signal(SIGTERM);
+    EXPECT_EQ(chordlet.waitForExit(), 0);
+    ::close(socket);
+    if (!abstract) ::unlink(name.c_str());
+  }
 }
 
 // Hang-ups from the moment the program runs its own code (once the window

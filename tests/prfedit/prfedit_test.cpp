@@ -251,6 +251,13 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
        "function [SwitchTo] Invalid string parameter 0 [x]\n"
        "KEYS/LWin&0: Error initializing keylist: Error while reading key definition [LWin&0] Invalid key [0]\n",
        1},
+      {"no KEYS section", "[MODIFIERS]\nLWin = int 0\n",
+       "KEYS: missing or empty: chordlet needs at least one entry here\n", 1},
+      {"no PLUGINS section", "# no [PLUGINS] here\n[KEYS]\nF1 = \"SwitchTo()\"\n",
+       "PLUGINS: missing or empty: chordlet needs at least one entry here\n"
+       "KEYS/F1: Error initializing keylist: Error while reading key definition [F1] Undefined function [SwitchTo] "
+       "called\n",
+       1},
       {"combinations that never run are warnings",
        "[MODIFIERS]\nLWin = int 0\nMeta = int 126\nZero = int 256\n[KEYS]\nLWin&d = \"SwitchTo('a')\"\n"
        "lwin&0x20 = \"SwitchTo('b')\"\nMeta&e = \"SwitchTo()\"\nZero&f = \"SwitchTo()\"\n"
