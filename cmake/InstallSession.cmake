@@ -2,7 +2,7 @@
 # entry with the paths of the prefix actually installed to (which
 # `--prefix` may change after configuration), and installs them. Set by the
 # caller: CHORDLET_SOURCE_DIR, CHORDLET_STAGING_DIR, CHORDLET_BINDIR,
-# CHORDLET_LIBEXEC_DIR (relative to the prefix, or absolute), and
+# CHORDLET_LIBEXECDIR (relative to the prefix, or absolute), and
 # CHORDLET_AUTOSTART_DIR (empty: chosen here).
 function(chordlet_installed_path out path)
   if(IS_ABSOLUTE "${path}")
@@ -13,7 +13,7 @@ function(chordlet_installed_path out path)
 endfunction()
 
 chordlet_installed_path(CMAKE_INSTALL_FULL_BINDIR "${CHORDLET_BINDIR}")
-chordlet_installed_path(CMAKE_INSTALL_FULL_LIBEXECDIR "${CHORDLET_LIBEXEC_DIR}")
+chordlet_installed_path(CMAKE_INSTALL_FULL_LIBEXECDIR "${CHORDLET_LIBEXECDIR}")
 configure_file("${CHORDLET_SOURCE_DIR}/dist/chordlet.service.in" "${CHORDLET_STAGING_DIR}/chordlet.service" @ONLY)
 configure_file("${CHORDLET_SOURCE_DIR}/dist/chordlet.desktop.in" "${CHORDLET_STAGING_DIR}/chordlet.desktop" @ONLY)
 

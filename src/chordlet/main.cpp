@@ -7,6 +7,7 @@
 
 #include "errorbox.h"
 #include "mainwindow.h"
+#include "profile_presence.h"
 #include "program.h"
 #include "service_notify.h"
 
@@ -77,8 +78,11 @@ int main() {
     WinTerminate(program.hab);
     return kExitNoMenu;
   }
+  const bool profileExisted = ProfileExists();
+  if (!ProfileUsable()) SayNoUsableProfile();
   if (ReadSettings() != 0) {
     ErrorBox(kErrorCaption, kNoInit);
+    RemoveProfileMadeByStart(profileExisted);
     return kExitNoSettings;
   }
   // The hook is registered: a service manager may send reloads from now on.

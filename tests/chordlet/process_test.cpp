@@ -81,6 +81,12 @@ void WriteF1Records(const std::string& file, const std::string& argument) {
   p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('" + argument + "')");
 }
 
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 class ProcessTest : public ::testing::Test {
  protected:
   std::string dir() const { return m_dir.path(); }
@@ -228,6 +234,28 @@ TEST_F(ProcessTest, BrokenProfilesEndWithTheirBoxesAndExitCode7) {
     auto boxes = chordlet.boxes();
     EXPECT_EQ(TextsOf(boxes), expected);
     ExpectErrorBoxes(boxes);
+  }
+}
+
+// Started where there is no usable profile, chordlet says so in one line
+// naming the folder and what makes one, and leaves no empty profile behind
+// (chordlet-prepare would take it for the user's own). A profile the user
+// made is kept, even one without configuration.
+TEST_F(ProcessTest, AStartWithoutAProfileSaysSoAndLeavesNoneBehind) {
+  for (const bool made : {false, true}) {
+    SCOPED_TRACE(made ? "a profile with PARAMETERS only" : "no profile");
+    TempDir folder;
+    if (made) ProfileWriter(folder.file("chordlet.ini")).Long("PARAMETERS", "X", 1);
+    ChordletProcess chordlet(folder.path(), folder.path());
+    chordlet.start();
+    EXPECT_EQ(chordlet.waitForExit(), 7);
+    const std::string line = "chordlet: no usable chordlet.ini in " + std::filesystem::canonical(folder.path()).string() +
+                             " (missing, or without PLUGINS and KEYS): make one from the example with "
+                             "chordlet-prepare, or write one as chordlet.ini(5) describes\n";
+    EXPECT_EQ(CountOf(chordlet.errors(), line), 1u) << chordlet.errors();
+    EXPECT_EQ(std::filesystem::exists(folder.file("chordlet.ini")), made);
+    EXPECT_EQ(TextsOf(chordlet.boxes()), (std::vector<BoxText>{{"Can't initialize", "Can't initialize plugins"},
+                                                                kFinalBox}));
   }
 }
 
@@ -456,12 +484,6 @@ void DeleteSection(const std::string& file, const char* section) {
   ASSERT_NE(hini, NULLHANDLE);
   PrfWriteProfileString(hini, section, nullptr, nullptr);
   PrfCloseProfile(hini);
-}
-
-std::size_t CountOf(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // An edit that chordlet's loaders refuse is never taken by a re-read asked

@@ -40,6 +40,31 @@ if ls "$prefix/$libdir/chordlet" | grep -v -x -e chordlet.so -e chdl_std.so -e c
   fail "test fixtures installed"
 fi
 
+# Session start: the unit and the autostart entry name the paths of the
+# prefix installed to, and pass systemd's and the desktop-file checker's
+# verification (the unit's manual pages are looked up in the prefix).
+unit=$prefix/lib/systemd/user/chordlet.service
+entry=$prefix/etc/xdg/autostart/chordlet.desktop
+grep -qx "ExecStart=$prefix/bin/chordlet" "$unit" || fail "unit names another chordlet: $(grep ExecStart= "$unit")"
+grep -qx "ExecStartPre=$prefix/libexec/chordlet/chordlet-prepare %E/chordlet" "$unit" \
+  || fail "unit names another chordlet-prepare: $(grep ExecStartPre= "$unit")"
+grep -qx "Exec=$prefix/libexec/chordlet/chordlet-prepare --start" "$entry" || fail "autostart entry: $(grep Exec= "$entry")"
+command -v systemd-analyze >/dev/null || fail "systemd-analyze missing (Debian package systemd)"
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate missing (Debian package desktop-file-utils)"
+verify=$(MANPATH="$prefix/share/man" systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $verify"
+[ -z "$verify" ] || fail "systemd-analyze verify: $verify"
+validate=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $validate"
+[ -z "$validate" ] || fail "desktop-file-validate: $validate"
+# The system's prefixes put the autostart entry where sessions look for it.
+staged=$work/staged
+DESTDIR=$staged cmake --install "$build" --prefix /usr >/dev/null
+[ -e "$staged/etc/xdg/autostart/chordlet.desktop" ] || fail "autostart entry not in /etc/xdg/autostart for /usr"
+[ ! -e "$staged/usr/etc" ] || fail "something installed to /usr/etc"
+grep -qx "ExecStart=/usr/bin/chordlet" "$staged/usr/lib/systemd/user/chordlet.service" || fail "unit for /usr"
+grep -qx "Exec=/usr/libexec/chordlet/chordlet-prepare --start" "$staged/etc/xdg/autostart/chordlet.desktop" \
+  || fail "autostart entry for /usr"
+rm -rf "$staged"
+
 # Nothing of the build tree may be found: a clean environment.
 run() { env -i PATH=/usr/bin:/bin HOME="$work" OS2_DESKTOP=memory OS2_KEYBOARD= "$@"; }
 
