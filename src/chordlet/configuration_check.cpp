@@ -10,6 +10,7 @@
 
 #include "errorbox.h"
 #include "keymacros.h"
+#include "keynames.h"
 #include "modifiers.h"
 #include "plugins.h"
 #include "profile.h"
@@ -20,6 +21,14 @@ namespace {
 constexpr char kErrorNumberLine[] = "\nError number is ";
 constexpr char kNotLoaded[] = "not loaded";
 constexpr char kEmptySection[] = "missing or empty: chordlet needs at least one entry here";
+constexpr char kTextForNumber[] = "a text where a number belongs: chordlet reads it as scan code ";
+constexpr char kTextForNumberAdvice[] = "; write it as int ";
+constexpr char kNumberForText[] = "not a text (a number or raw bytes): write the value in quotes";
+constexpr char kSharedPrefix[] = "only the first 10 characters of an action name count, and they are those of PLUGINS/";
+constexpr char kSharedPrefixSuffix[] = ", so KEYS run that one";
+constexpr char kAmbiguousKeyName[] = "key name ";
+constexpr char kAmbiguousKeyMeans[] = " is scan code ";
+constexpr char kAmbiguousKeyOther[] = "; the other key of that name is reached only as ";
 constexpr char kNeverHeldFormat[] = "never runs: its modifiers are never all seen held at once";
 constexpr char kShadowedFormat[] = "never runs: KEYS/";
 constexpr char kShadowedSuffix[] = " is the same combination and comes first";
@@ -72,6 +81,69 @@ struct Combination {
 
 bool IsBuiltIn(const std::string& name, const char* builtIn) { return strcasecmp(name.c_str(), builtIn) == 0; }
 
+std::vector<unsigned char> RawValue(const char* section, const std::string& key) {
+  ULONG size = 0;
+  if (!PrfQueryProfileSize(g_profile, section, key.c_str(), &size) || size == 0) return {};
+  std::vector<unsigned char> bytes(size);
+  if (!PrfQueryProfileData(g_profile, section, key.c_str(), bytes.data(), &size)) return {};
+  bytes.resize(size);
+  return bytes;
+}
+
+bool Printable(unsigned char c) { return c >= 0x20 && c != 0x7f; }
+
+// A MODIFIERS value stored as a text of three characters fills the four
+// bytes chordlet reads as a number: "126" becomes scan code 49, the "1".
+std::string TextForNumber(const std::string& key) {
+  const std::vector<unsigned char> bytes = RawValue(kModifiersSection, key);
+  if (bytes.size() != 4 || bytes[3] != 0 || !Printable(bytes[0]) || !Printable(bytes[1]) || !Printable(bytes[2])) {
+    return {};
+  }
+  return kTextForNumber + std::to_string(bytes[0]) + kTextForNumberAdvice +
+         std::string(reinterpret_cast<const char*>(bytes.data()), 3);
+}
+
+// PLUGINS and KEYS values are texts ending in one NUL.
+bool NotAText(const char* section, const std::string& key) {
+  const std::vector<unsigned char> bytes = RawValue(section, key);
+  if (bytes.empty() || bytes.back() != 0) return !bytes.empty();
+  return std::find(bytes.begin(), bytes.end() - 1, 0) != bytes.end() - 1 ||
+         !std::all_of(bytes.begin(), bytes.end() - 1, [](unsigned char c) { return Printable(c) || c >= 0x80; });
+}
+
+// The key part of a KEYS entry: after the last "&", or all of it.
+std::string KeyPart(const std::string& key) {
+  const std::size_t at = key.rfind('&');
+  return at == std::string::npos ? key : key.substr(at + 1);
+}
+
+// For a key name that the key table gives to more than one key: what the
+// name means and how the others are reached; empty otherwise.
+std::string AmbiguousKeyName(const std::string& name) {
+  LONG meant = 0;
+  std::vector<LONG> others;
+  for (const KeyName& row : kKeyNames) {
+    if (strcasecmp(row.name, name.c_str()) != 0) continue;
+    if (meant == 0) {
+      meant = row.scanCode;
+    } else if (row.scanCode != meant && std::find(others.begin(), others.end(), row.scanCode) == others.end()) {
+      others.push_back(row.scanCode);
+    }
+  }
+  if (others.empty()) return {};
+  std::string text = kAmbiguousKeyName + name + kAmbiguousKeyMeans + std::to_string(meant) + kAmbiguousKeyOther;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    text += (i ? ", " : "") + std::to_string(others[i]);
+    for (const KeyName& row : kKeyNames) {
+      if (row.scanCode == others[i] && strcasecmp(row.name, name.c_str()) != 0) {
+        text += std::string(" or ") + row.name;
+        break;
+      }
+    }
+  }
+  return text;
+}
+
 class Checker {
  public:
   std::vector<ConfigurationFinding> run(HINI profile) {
@@ -82,18 +154,30 @@ class Checker {
     const MessageBoxFunction previous = SetMessageBoxFunction(&CaptureBox);
     SetStringListErrorBox(&StringListErrorBox);
     for (const std::string& key : keys(kModifiersSection, true)) {
+      if (const std::string misread = TextForNumber(key); !misread.empty()) report(kModifiersSection, key, misread);
       load(kModifiersSection, key, [](PSZ name) { return LoadModifierEntry(name); });
     }
     Boxes().clear();
     SizeModifierTexts();
     const std::vector<std::string> plugins = keys(kPluginsSection, false);
     if (plugins.empty()) reportSection(kPluginsSection);
-    for (const std::string& key : plugins) {
+    for (std::size_t i = 0; i < plugins.size(); ++i) {
+      const std::string& key = plugins[i];
+      if (NotAText(kPluginsSection, key)) {
+        report(kPluginsSection, key, kNumberForText);
+        continue;
+      }
+      checkActionName(plugins, i);
       load(kPluginsSection, key, [](PSZ name) { return LoadPluginEntry(name); });
     }
     const std::vector<std::string> macros = keys(kKeysSection, false);
     if (macros.empty()) reportSection(kKeysSection);
     for (const std::string& key : macros) {
+      if (NotAText(kKeysSection, key)) {
+        report(kKeysSection, key, kNumberForText);
+        continue;
+      }
+      if (const std::string ambiguous = AmbiguousKeyName(KeyPart(key)); !ambiguous.empty()) warn(key, ambiguous);
       if (load(kKeysSection, key, [](PSZ name) { return LoadKeyMacroEntry(name); })) {
         const KeyMacro& record = g_keyMacroList.back();
         Combination combination{key, record.scanCode, {}};
@@ -138,6 +222,20 @@ class Checker {
 
   void report(const char* section, const std::string& key, const std::string& text) {
     m_findings.push_back({std::string(section) + '/' + key, text, false});
+  }
+
+  // Action names are compared by their first ten characters, letter case
+  // significant: a later name that shares them is never reached.
+  void checkActionName(const std::vector<std::string>& plugins, std::size_t index) {
+    const std::string& key = plugins[index];
+    if (key.size() <= kActionNameLength) return;
+    const std::string counted = key.substr(0, kActionNameLength);
+    for (std::size_t i = 0; i < index; ++i) {
+      if (plugins[i].compare(0, kActionNameLength, counted) == 0 && plugins[i].size() >= kActionNameLength) {
+        report(kPluginsSection, key, kSharedPrefix + plugins[i] + kSharedPrefixSuffix);
+        return;
+      }
+    }
   }
 
   // chordlet starts only with at least one entry in PLUGINS and in KEYS.

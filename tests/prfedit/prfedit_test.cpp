@@ -258,6 +258,22 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
        "KEYS/F1: Error initializing keylist: Error while reading key definition [F1] Undefined function [SwitchTo] "
        "called\n",
        1},
+      {"a modifier written as a text is read as the scan code of its first character",
+       "[MODIFIERS]\nLWin = \"126\"\n[KEYS]\nLWin&d = \"SwitchTo('x')\"\n",
+       "MODIFIERS/LWin: a text where a number belongs: chordlet reads it as scan code 49; write it as int 126\n", 1},
+      {"a number where a text belongs", "[KEYS]\nF1 = int 5\nF2 = \"SwitchTo()\"\n",
+       "KEYS/F1: not a text (a number or raw bytes): write the value in quotes\n", 1},
+      {"action names alike in their first ten characters",
+       "[PLUGINS]\nSwitchToWindowA = \"chdl_std,SwitchTo\"\nSwitchToWindowB = \"chdl_std,SwitchTo\"\n"
+       "[KEYS]\nF1 = \"SwitchToWindowB('x')\"\n",
+       "PLUGINS/SwitchToWindowB: only the first 10 characters of an action name count, and they are those of "
+       "PLUGINS/SwitchToWindowA, so KEYS run that one\n",
+       1},
+      {"key names that two keys share are warnings",
+       "[KEYS]\nctrl&/ = \"SwitchTo()\"\nalt&- = \"SwitchTo()\"\n* = \"SwitchTo()\"\n",
+       "KEYS/ctrl&/: warning: key name / is scan code 53; the other key of that name is reached only as 92\n"
+       "KEYS/alt&-: warning: key name - is scan code 12; the other key of that name is reached only as 74 or Minus\n",
+       0},
       {"combinations that never run are warnings",
        "[MODIFIERS]\nLWin = int 0\nMeta = int 126\nZero = int 256\n[KEYS]\nLWin&d = \"SwitchTo('a')\"\n"
        "lwin&0x20 = \"SwitchTo('b')\"\nMeta&e = \"SwitchTo()\"\nZero&f = \"SwitchTo()\"\n"
