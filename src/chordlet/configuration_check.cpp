@@ -111,9 +111,9 @@ bool NotAText(const char* section, const std::string& key) {
          !std::all_of(bytes.begin(), bytes.end() - 1, [](unsigned char c) { return Printable(c) || c >= 0x80; });
 }
 
-// The key part of a KEYS entry: after the last "&", or all of it.
+// The key part of a KEYS entry: after the first "&", or all of it.
 std::string KeyPart(const std::string& key) {
-  const std::size_t at = key.rfind('&');
+  const std::size_t at = key.find('&');
   return at == std::string::npos ? key : key.substr(at + 1);
 }
 

@@ -259,6 +259,22 @@ TEST_F(ProcessTest, AStartWithoutAProfileSaysSoAndLeavesNoneBehind) {
   }
 }
 
+// The EXAMPLE of chordlet.ini(5), loaded as the page says, starts without a
+// box.
+TEST_F(ProcessTest, TheManualsExampleStartsWithoutABox) {
+  const std::string page = ReadFile(CHORDLET_SOURCE_DIR "/doc/man/chordlet.ini.5.scd");
+  const std::size_t start = page.find("```\n", page.find("# EXAMPLE")) + 4;
+  { std::ofstream(m_dir.file("example.txt")) << page.substr(start, page.find("```", start) - start); }
+  const std::string load = std::string(CHORDLET_BIN_DIR) + "/prfedit load " + profile() + " " + m_dir.file("example.txt");
+  ASSERT_EQ(std::system(load.c_str()), 0);
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty()) << chordlet.errors();
+}
+
 TEST_F(ProcessTest, MissingParametersGiveSevenBoxesAndTheProgramRuns) {
   { ProfileWriter p(profile()); WriteChords(p); p.Bytes("MODIFIERS", "RWin", {0x7F, 0}); }
   ChordletProcess chordlet(dir(), dir());

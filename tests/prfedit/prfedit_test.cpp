@@ -306,6 +306,15 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
   ProcessResult check = prfedit({"check", example});
   EXPECT_EQ(check.out, "");
   EXPECT_EQ(check.exit_code, 0);
+  // So does the EXAMPLE of chordlet.ini(5).
+  const std::string page = read_file(CHORDLET_SOURCE_DIR "/doc/man/chordlet.ini.5.scd");
+  const std::size_t start = page.find("```\n", page.find("# EXAMPLE")) + 4;
+  const std::string manExample = m_dir / "man-example.ini";
+  ASSERT_EQ(prfedit({"load", manExample, "-"}, page.substr(start, page.find("```", start) - start)).exit_code, 0);
+  ProcessResult manCheck = prfedit({"check", manExample});
+  EXPECT_EQ(manCheck.out, "");
+  EXPECT_EQ(manCheck.exit_code, 0);
+  EXPECT_EQ(prfedit({"keys", manExample, "PARAMETERS"}).out, "X\nY\nXSIZE\nYSIZE\nMINIMIZED\nHIDE\nONKEYPRESS\n");
   // A missing profile is reported, never created.
   const std::string missing = m_dir / "missing.ini";
   EXPECT_EQ(prfedit({"check", missing}).exit_code, 1);
