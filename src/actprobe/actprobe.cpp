@@ -18,6 +18,7 @@ ULONG TimerId = 0;
 int Argc = 0;
 char** Argv = nullptr;
 LONG Count = 0;
+std::atomic<ProbeOutcome> g_probeOutcome{ProbeOutcome::notRun};
 
 namespace {
 
@@ -48,6 +49,7 @@ LONG LoadTestDll(PCSZ moduleName, PCSZ ProcName, LONG argCount, char** Args) {
     ErrorBuffer[kFailNameSize - 1] = '\0';
     std::strncat(ErrorBuffer, kCantLoadSuffix, sizeof ErrorBuffer - std::strlen(ErrorBuffer) - 1);
     WinPerror(kLoadCaption, ErrorBuffer);
+    g_probeOutcome = ProbeOutcome::noLibrary;
     return -1;
   }
 
@@ -58,10 +60,12 @@ LONG LoadTestDll(PCSZ moduleName, PCSZ ProcName, LONG argCount, char** Args) {
     std::snprintf(ErrorBuffer, sizeof ErrorBuffer, kNoEntryFormat, ProcName, static_cast<int>(Number), moduleName);
     WinPerror(kLoadCaption, ErrorBuffer);
     DosFreeModule(hModule);
+    g_probeOutcome = ProbeOutcome::noEntry;
     return -1;
   }
 
   // The library stays loaded until the entry point returns.
+  g_probeOutcome = ProbeOutcome::called;
   reinterpret_cast<CHDL_ACTION>(reinterpret_cast<void*>(pFoo))(argCount, Args);
   DosFreeModule(hModule);
   return 0;

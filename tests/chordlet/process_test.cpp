@@ -21,8 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -617,6 +619,45 @@ TEST_F(ProcessTest, ReadinessIsSentOnceTheHookIsRegistered) {
     EXPECT_EQ(chordlet.waitForExit(), 0);
     ::close(socket);
     if (!abstract) ::unlink(name.c_str());
+  }
+}
+
+// CPU time (user and system) of a process so far, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stol(field);
+  }
+  return ticks;
+}
+
+// OS2_KEYBOARD naming something that is neither a FIFO nor an input device
+// is said in one line at the start and not read: no spinning on /dev/zero,
+// nothing silent about a folder.
+TEST_F(ProcessTest, AKeyboardSourceThatIsNoneIsSaidAndNotRead) {
+  for (const std::string& source : {std::string("/dev/zero"), dir()}) {
+    SCOPED_TRACE(source);
+    WriteF1Records(profile(), "one");
+    ChordletProcess chordlet(dir(), dir());
+    chordlet.setEnvironment("OS2_KEYBOARD", source);
+    chordlet.start();
+    const std::string line = "memory desktop: cannot read keyboard input from " + source +
+                             ": neither a FIFO nor an input event device (/dev/input/event*); OS2_KEYBOARD ignores it\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (chordlet.errors().find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(CountOf(chordlet.errors(), line), 1u) << chordlet.errors();
+    const long before = CpuTicks(chordlet.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(CpuTicks(chordlet.pid()) - before, 20) << "it spins";
+    EXPECT_TRUE(chordlet.running());
+    chordlet.signal(SIGTERM);
+    EXPECT_EQ(chordlet.waitForExit(), 0);
   }
 }
 

@@ -159,4 +159,10 @@ run "$prepare" "$folder" 2>/dev/null
 "$prefix/bin/prfedit" set "$folder/chordlet.ini" KEYS Mine string "SwitchTo('mine')"
 run "$prepare" "$folder" 2>/dev/null
 "$prefix/bin/prfedit" get "$folder/chordlet.ini" KEYS Mine string >/dev/null || fail "prepared profile overwritten"
+# Its command line: --help, --version, and an unknown option refused.
+run "$prepare" --help | grep -q "^Usage: chordlet-prepare" || fail "chordlet-prepare --help"
+run "$prepare" --version | grep -qx "chordlet-prepare (Chordlet) [0-9.]*" || fail "chordlet-prepare --version"
+status=0
+run "$prepare" --frobnicate 2>/dev/null || status=$?
+[ "$status" -eq 2 ] || fail "chordlet-prepare --frobnicate ended with $status"
 echo "install test passed"

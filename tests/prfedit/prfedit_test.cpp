@@ -220,6 +220,17 @@ TEST_F(Prfedit, ExampleConfigurationLoads) {
   EXPECT_GE(std::count(keys.out.begin(), keys.out.end(), '\n'), 12);
 }
 
+// Endless input is refused at the largest profile the layer reads, and the
+// profile is left alone.
+TEST_F(Prfedit, LoadRefusesInputPastTheProfileSizeLimit) {
+  ASSERT_EQ(prfedit({"set", m_ini, "S", "K", "int", "1"}).exit_code, 0);
+  const std::string before = read_file(m_ini);
+  ProcessResult load = prfedit({"load", m_ini, "/dev/zero"});
+  EXPECT_EQ(load.exit_code, 1);
+  EXPECT_EQ(load.err, "prfedit: /dev/zero: longer than 268435456 bytes (256 MiB), the most a profile may hold\n");
+  EXPECT_EQ(read_file(m_ini), before);
+}
+
 struct CheckCase {
   const char* label;
   const char* profile;  // in the text form

@@ -40,7 +40,7 @@ OS2_DESKTOP_EXPORT std::string box_report(const MessageBoxRequest& request);
 // A box as one line for standard error, "program: caption: text", its lines
 // joined by spaces: what a desktop that shows boxes in windows also writes,
 // so that a terminal and the journal see them.
-std::string box_line(const MessageBoxRequest& request);
+OS2_DESKTOP_EXPORT std::string box_line(const MessageBoxRequest& request);
 
 // Appends a line to the file named by OS2_EVENTLOG, if set, in one write so
 // that lines of several threads and processes never mix.
