@@ -1,5 +1,5 @@
 # What `cmake --install` puts where (GNUInstallDirs, under any prefix):
-#   bin/                      chordlet actprobe ptrwatch prfedit
+#   bin/                      chordlet chordlet-keys actprobe ptrwatch prfedit
 #   lib/libos2layer.so        the layer (programs find it through their run path)
 #   lib/chordlet/             chordlet.so (hook module), chdl_std.so, chdl_od.so:
 #                             the installed library folder of the module search
@@ -20,11 +20,11 @@ set(CHORDLET_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Chordlet)
 
 # Run paths relative to the installed files, so the prefix can move.
 file(RELATIVE_PATH bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-set_target_properties(chordlet actprobe ptrwatch prfedit PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+set_target_properties(chordlet chordlet-keys actprobe ptrwatch prfedit PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 set_target_properties(chordlet_hook chdl_std chdl_od PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 set_target_properties(os2 PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-install(TARGETS chordlet actprobe ptrwatch prfedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS chordlet chordlet-keys actprobe ptrwatch prfedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS os2 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS chordlet_hook chdl_std chdl_od LIBRARY DESTINATION ${CHORDLET_PLUGIN_DIR})
 if(TARGET os2desktop-x11)

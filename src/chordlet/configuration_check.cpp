@@ -28,7 +28,7 @@ constexpr char kSharedPrefix[] = "only the first 10 characters of an action name
 constexpr char kSharedPrefixSuffix[] = ", so KEYS run that one";
 constexpr char kAmbiguousKeyName[] = "key name ";
 constexpr char kAmbiguousKeyMeans[] = " is scan code ";
-constexpr char kAmbiguousKeyOther[] = "; the other key of that name is reached only as ";
+constexpr char kAmbiguousKeyOther[] = "; the other key of that name is reached as ";
 constexpr char kNeverHeldFormat[] = "never runs: its modifiers are never all seen held at once";
 constexpr char kShadowedFormat[] = "never runs: KEYS/";
 constexpr char kShadowedSuffix[] = " is the same combination and comes first";
@@ -134,12 +134,8 @@ std::string AmbiguousKeyName(const std::string& name) {
   std::string text = kAmbiguousKeyName + name + kAmbiguousKeyMeans + std::to_string(meant) + kAmbiguousKeyOther;
   for (std::size_t i = 0; i < others.size(); ++i) {
     text += (i ? ", " : "") + std::to_string(others[i]);
-    for (const KeyName& row : kKeyNames) {
-      if (row.scanCode == others[i] && strcasecmp(row.name, name.c_str()) != 0) {
-        text += std::string(" or ") + row.name;
-        break;
-      }
-    }
+    const PCSZ other = KeyNameOf(static_cast<UCHAR>(others[i]));
+    if (other != nullptr && strcasecmp(other, name.c_str()) != 0) text += std::string(" or ") + other;
   }
   return text;
 }

@@ -82,7 +82,7 @@ TEST(ActprobeExitStatus, SaysWhetherTheActionWasCalled) {
 // Every program answers --help and --version without starting, and refuses
 // an unknown option with exit status 2.
 TEST(CommandLines, EveryProgramAnswersHelpAndVersion) {
-  for (const char* program : {"chordlet", "actprobe", "ptrwatch", "prfedit"}) {
+  for (const char* program : {"chordlet", "chordlet-keys", "actprobe", "ptrwatch", "prfedit"}) {
     SCOPED_TRACE(program);
     {
       Child child(program, {"--help"});

@@ -661,6 +661,43 @@ TEST_F(ProcessTest, AKeyboardSourceThatIsNoneIsSaidAndNotRead) {
   }
 }
 
+// chordlet-keys shows each key as KEYS names it, the modifiers held, and the
+// macro of the profile it would run; keys beyond the PC keyboard (volume,
+// F13, the keypad slash) have names and numbers too.
+TEST_F(ProcessTest, ChordletKeysShowsNamesNumbersModifiersAndMacros) {
+  {
+    ProfileWriter p(profile());
+    p.Long("MODIFIERS", "LWin", 0)
+        .Text("PLUGINS", "Record", "chdl_record,Record")
+        .Text("KEYS", "LWin&d", "Record('desk')")
+        .Text("KEYS", "VolumeUp", "Record('up')");
+  }
+  ChordletProcess keys(dir(), dir());
+  keys.setCommand("chordlet-keys");
+  keys.start();
+  ASSERT_TRUE(keys.waitUntilReading()) << keys.errors();
+  for (const uint16_t code : {kEvLeftMeta, kEvD}) keys.press(code);
+  for (const uint16_t code : {kEvD, kEvLeftMeta}) keys.release(code);
+  for (const uint16_t code : {uint16_t{115}, uint16_t{183}, uint16_t{98}}) keys.tap(code);  // VolumeUp, F13, KPSlash
+  const std::vector<std::string> expected = {
+      "chordlet-keys: macros of chordlet.ini",
+      "press   LWin             126   held LWin",
+      "press   d                32    held LWin -> KEYS/LWin&d = \"Record('desk')\"",
+      "release d                32    held LWin",
+      "release LWin             126   held -",
+      "press   VolumeUp         115   held - -> KEYS/VolumeUp = \"Record('up')\"",
+      "release VolumeUp         115   held -",
+      "press   F13              183   held -",
+      "release F13              183   held -",
+      "press   KPSlash          92    held -",
+      "release KPSlash          92    held -",
+  };
+  EXPECT_EQ(WaitForLines(keys.file("stdout.txt"), expected.size(), kPatienceMs), expected) << keys.errors();
+  EXPECT_TRUE(keys.records().empty()) << "it only watches";
+  keys.signal(SIGTERM);
+  EXPECT_EQ(keys.waitForExit(), 0);
+}
+
 // Hang-ups from the moment the program runs its own code (once the window
 // system has put in its SIGTERM handler, early in main; a signal before main
 // runs at all cannot be held by any program, and a sanitizer's own threads

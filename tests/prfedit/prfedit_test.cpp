@@ -282,8 +282,8 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
        1},
       {"key names that two keys share are warnings",
        "[KEYS]\nctrl&/ = \"SwitchTo()\"\nalt&- = \"SwitchTo()\"\n* = \"SwitchTo()\"\n",
-       "KEYS/ctrl&/: warning: key name / is scan code 53; the other key of that name is reached only as 92\n"
-       "KEYS/alt&-: warning: key name - is scan code 12; the other key of that name is reached only as 74 or Minus\n",
+       "KEYS/ctrl&/: warning: key name / is scan code 53; the other key of that name is reached as 92 or KPSlash\n"
+       "KEYS/alt&-: warning: key name - is scan code 12; the other key of that name is reached as 74 or Minus\n",
        0},
       {"combinations that never run are warnings",
        "[MODIFIERS]\nLWin = int 0\nMeta = int 126\nZero = int 256\n[KEYS]\nLWin&d = \"SwitchTo('a')\"\n"
