@@ -48,8 +48,9 @@ LONG LoadTestDll(PCSZ moduleName, PCSZ ProcName, LONG argCount, char** Args) {
     // still fits behind it.
     ErrorBuffer[kFailNameSize - 1] = '\0';
     std::strncat(ErrorBuffer, kCantLoadSuffix, sizeof ErrorBuffer - std::strlen(ErrorBuffer) - 1);
-    WinPerror(kLoadCaption, ErrorBuffer);
+    // Known before the box waits: the program may end while it is up.
     g_probeOutcome = ProbeOutcome::noLibrary;
+    WinPerror(kLoadCaption, ErrorBuffer);
     return -1;
   }
 
@@ -58,9 +59,9 @@ LONG LoadTestDll(PCSZ moduleName, PCSZ ProcName, LONG argCount, char** Args) {
   if (DosQueryProcAddr(hModule, static_cast<ULONG>(Number), ProcName, &pFoo) != NO_ERROR || !pFoo) {
     // Long names are cut to the buffer, never written past it.
     std::snprintf(ErrorBuffer, sizeof ErrorBuffer, kNoEntryFormat, ProcName, static_cast<int>(Number), moduleName);
+    g_probeOutcome = ProbeOutcome::noEntry;
     WinPerror(kLoadCaption, ErrorBuffer);
     DosFreeModule(hModule);
-    g_probeOutcome = ProbeOutcome::noEntry;
     return -1;
   }
 

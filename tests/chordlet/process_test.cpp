@@ -646,7 +646,8 @@ TEST_F(ProcessTest, AKeyboardSourceThatIsNoneIsSaidAndNotRead) {
     chordlet.setEnvironment("OS2_KEYBOARD", source);
     chordlet.start();
     const std::string line = "memory desktop: cannot read keyboard input from " + source +
-                             ": neither a FIFO nor an input event device (/dev/input/event*); OS2_KEYBOARD ignores it\n";
+                             ": neither a FIFO, a file of records nor an input event device (/dev/input/event*); OS2_KEYBOARD "
+                             "ignores it\n";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
     while (chordlet.errors().find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -14,7 +14,6 @@ namespace pm_test {
 namespace {
 
 constexpr uint16_t kEvdevA = 30;
-constexpr uint16_t kEvdevB = 48;
 constexpr uint16_t kEvdevLeftShift = 42;
 
 struct HookCall {
@@ -190,12 +189,11 @@ TEST_F(Hooks, AFloodWhileNoHookIsInstalledDropsNoReleaseAlone) {
   os2::testing::feed_key_event(kEvdevLeftShift, 0);
   ASSERT_TRUE(WinSetHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(stroke_hook), NULLHANDLE));
   m_installed.insert(m_installed.begin(), {NULLHANDLE, stroke_hook});
-  os2::testing::feed_key_event(kEvdevB, 1);
-  os2::testing::feed_key_event(kEvdevB, 0);
+  // The shift's release came last; the held keys reach the hook in order.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   const auto last_seen = [] {
     const auto seen = strokes();
-    return !seen.empty() && seen.back() == std::pair<UCHAR, bool>{0x30, true};
+    return !seen.empty() && seen.back() == std::pair<UCHAR, bool>{0x2A, true};
   };
   while (!last_seen() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -215,6 +213,8 @@ TEST_F(Hooks, AFloodWhileNoHookIsInstalledDropsNoReleaseAlone) {
   EXPECT_FALSE(down[0x2A]) << "the shift stays held";
   EXPECT_GT(taps, 1500) << "a few thousand keys wait";
   EXPECT_LT(taps, kTaps) << "the flood was cut";
+  // The keyboard stops at the release in TearDown, as after every test.
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
 }
 
 }  // namespace

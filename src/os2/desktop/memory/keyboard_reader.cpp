@@ -28,7 +28,7 @@ constexpr const char* kInputDirectory = "/dev/input";
 constexpr std::string_view kEventDevicePrefix = "event";
 constexpr std::string_view kCannotOpenDevice = "memory desktop: cannot read keyboard input from ";
 constexpr std::string_view kNotAKeyboardSource =
-    ": neither a FIFO nor an input event device (/dev/input/event*); OS2_KEYBOARD ignores it";
+    ": neither a FIFO, a file of records nor an input event device (/dev/input/event*); OS2_KEYBOARD ignores it";
 constexpr std::string_view kNoKeyboard =
     "memory desktop: no keyboard to read under /dev/input; name devices or FIFOs in OS2_KEYBOARD";
 constexpr std::string_view kKeyboardDenied = " (permission denied: join the group that owns the devices)";
@@ -88,21 +88,23 @@ struct KeyboardReader::Session {
   FileDescriptor wake_write;
   std::atomic<bool> stopping{false};
 
-  // Empty when the source is read; else why not. Only a FIFO or an evdev
-  // device is read: a folder would yield nothing, and a file or another
-  // device (/dev/zero) would be read without end.
+  // Empty when the source is read; else why not. Only a FIFO, a regular
+  // file (read to its end) or an evdev device is read: a folder would yield
+  // nothing, and another device (/dev/zero) would be read without end.
   std::string open_named(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::string(": ") + std::strerror(errno);
     const bool fifo = S_ISFIFO(info.st_mode);
-    if (!fifo && !S_ISCHR(info.st_mode)) return std::string(kNotAKeyboardSource);
+    if (!fifo && !S_ISCHR(info.st_mode) && !S_ISREG(info.st_mode)) return std::string(kNotAKeyboardSource);
     // A FIFO is held open for writing as well, so that it never reports end
     // of file when a writer closes and keeps working for the next writer.
     const int flags = (fifo ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
     FileDescriptor fd(::open(path.c_str(), flags));
     if (fd.get() < 0) return std::string(": ") + std::strerror(errno);
     int version = 0;
-    if (!fifo && ::ioctl(fd.get(), EVIOCGVERSION, &version) != 0) return std::string(kNotAKeyboardSource);
+    if (S_ISCHR(info.st_mode) && ::ioctl(fd.get(), EVIOCGVERSION, &version) != 0) {
+      return std::string(kNotAKeyboardSource);
+    }
     sources.push_back(Source{path, std::move(fd), fifo, {}});
     return {};
   }
