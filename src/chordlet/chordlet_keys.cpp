@@ -40,6 +40,13 @@ constexpr char kCannotOpen[] = "chordlet-keys: %s: cannot be opened as a profile
 constexpr char kNoWindowSystem[] = "chordlet-keys: the window system could not be started\n";
 constexpr char kReady[] = "chordlet-keys: press keys; Ctrl+C ends\n";
 constexpr char kNoName[] = "-";
+// One line per key: what happened, the name (padded to a column), the scan
+// code (padded), the held modifiers, and the macro it would run.
+constexpr char kPress[] = "press   ";
+constexpr char kRelease[] = "release ";
+constexpr std::size_t kNumberColumn = 24;
+constexpr std::size_t kHeldColumn = 30;
+constexpr char kHeld[] = " held ";
 constexpr char kRuns[] = " -> KEYS/";
 
 enum ExitCode : int { kExitOk = 0, kExitFailed = 1 };
@@ -113,11 +120,11 @@ BOOL ShowKey(HAB, PQMSG qmsg, ULONG) {
   if (!release && (flags & KC_PREVDOWN) != 0) return FALSE;  // repeats say nothing new
   UpdateModifierState(scanCode, flags, 0);
   const PCSZ name = KeyNameOf(scanCode);
-  std::string line = std::string(release ? "release " : "press   ") + (name != nullptr ? name : kNoName);
-  line.resize(std::max<std::size_t>(line.size(), 24), ' ');
+  std::string line = std::string(release ? kRelease : kPress) + (name != nullptr ? name : kNoName);
+  line.resize(std::max(line.size(), kNumberColumn), ' ');
   line += " " + std::to_string(scanCode);
-  line.resize(std::max<std::size_t>(line.size(), 30), ' ');
-  line += " held " + HeldModifiers(flags);
+  line.resize(std::max(line.size(), kHeldColumn), ' ');
+  line += kHeld + HeldModifiers(flags);
   KeyMacro found;
   if (!release && FindKeyMacro(scanCode, flags, &found) == 0) {
     for (std::size_t i = 0; i < g_keyMacroList.size() && i < g_macros.size(); ++i) {
