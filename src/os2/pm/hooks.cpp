@@ -245,6 +245,7 @@ void drain_held_keys() {
   HeldKeys& held = held_keys();
   for (;;) {
     HeldKey key{};
+    bool passes = false;
     {
       std::lock_guard lock(held.mutex);
       const Clock::time_point oldest = Clock::now() - keyboard_grace();
@@ -255,8 +256,10 @@ void drain_held_keys() {
         return;
       }
       key = held.pop();
+      // The release of a press that waited too long goes with it.
+      passes = held.passes(key.message);
     }
-    deliver_now(key.message);
+    if (passes) deliver_now(key.message);
   }
 }
 
