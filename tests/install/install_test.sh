@@ -28,7 +28,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 layer=$(cd "$prefix" && find . -name libos2layer.so | head -1)
 libdir=$(dirname "${layer#./}")
 [ -n "$layer" ] || fail "libos2layer.so not installed"
-for f in bin/chordlet bin/actprobe bin/ptrwatch bin/prfedit \
+for f in bin/chordlet bin/chordlet-keys bin/actprobe bin/ptrwatch bin/prfedit \
          "$libdir/chordlet/chordlet.so" "$libdir/chordlet/chdl_std.so" "$libdir/chordlet/chdl_od.so" \
          include/chordlet/chdl/chdl.h include/chordlet/os2/os2.h "$libdir/cmake/Chordlet/ChordletConfig.cmake" \
          lib/systemd/user/chordlet.service etc/xdg/autostart/chordlet.desktop \
