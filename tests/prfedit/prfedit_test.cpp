@@ -274,7 +274,11 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
        1},
       {"a modifier written as a text is read as the scan code of its first character",
        "[MODIFIERS]\nLWin = \"126\"\n[KEYS]\nLWin&d = \"SwitchTo('x')\"\n",
-       "MODIFIERS/LWin: a text where a number belongs: chordlet reads it as scan code 49; write it as int 126\n", 1},
+       "MODIFIERS/LWin: a text where a number belongs: chordlet reads it as scan code 49; write it as int 126\n"
+       // Held as key 49 ("n"), the chord cannot be kept from other programs either.
+       "KEYS/LWin&d: warning: not withheld on x11: modifier LWin has no X modifier bit in the usual keymaps, so "
+       "the chord reaches the focused program as well\n",
+       1},
       {"a number where a text belongs", "[KEYS]\nF1 = int 5\nF2 = \"SwitchTo()\"\n",
        "KEYS/F1: not a text (a number or raw bytes): write the value in quotes\n", 1},
       {"action names alike in their first ten characters",
@@ -330,13 +334,14 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
   EXPECT_EQ(check.out, "KEYS/LWin: warning: " + std::string(kTapNotWithheld) + "KEYS/WinMenu: warning: " +
                            kTapNotWithheld + "KEYS/RWin: warning: " + kTapNotWithheld);
   EXPECT_EQ(check.exit_code, 0);
-  // So does the EXAMPLE of chordlet.ini(5).
+  // The EXAMPLE of chordlet.ini(5) loads and checks too.
   const std::string page = read_file(CHORDLET_SOURCE_DIR "/doc/man/chordlet.ini.5.scd");
   const std::size_t start = page.find("```\n", page.find("# EXAMPLE")) + 4;
   const std::string manExample = m_dir / "man-example.ini";
   ASSERT_EQ(prfedit({"load", manExample, "-"}, page.substr(start, page.find("```", start) - start)).exit_code, 0);
   ProcessResult manCheck = prfedit({"check", manExample});
-  EXPECT_EQ(manCheck.out, "");
+  // Its lone tap of the logo key is not kept from other programs.
+  EXPECT_EQ(manCheck.out, "KEYS/LWin: warning: " + std::string(kTapNotWithheld));
   EXPECT_EQ(manCheck.exit_code, 0);
   EXPECT_EQ(prfedit({"keys", manExample, "PARAMETERS"}).out, "X\nY\nXSIZE\nYSIZE\nMINIMIZED\nHIDE\nONKEYPRESS\n");
   // A missing profile is reported, never created.
