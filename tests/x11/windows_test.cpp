@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "wait_for.h"
 #include "wm_peers.h"
 #include "x_session.h"
+#include "xtest_injector.h"
 
 namespace x11_test {
 namespace {
@@ -62,6 +65,20 @@ std::vector<HWND> children(HWND parent) {
   WinEndEnumWindows(henum);
   return found;
 }
+
+// The scan codes and up flags of every key the process's input hook saw.
+std::mutex g_hook_mutex;
+std::vector<std::pair<UCHAR, bool>> g_hook_keys;
+
+BOOL record_hook(HAB /*hab*/, PQMSG message, ULONG /*fs*/) {
+  if (message->msg != WM_CHAR) return FALSE;
+  const auto mp1 = static_cast<ULONG>(reinterpret_cast<uintptr_t>(message->mp1));
+  std::lock_guard lock(g_hook_mutex);
+  g_hook_keys.emplace_back(static_cast<UCHAR>(mp1 >> 24), (mp1 & KC_KEYUP) != 0);
+  return FALSE;
+}
+
+PFN record_hook_address() { return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(record_hook)); }
 
 class ForeignWindows : public ::testing::Test {
  protected:
@@ -318,6 +335,43 @@ TEST_F(ForeignWindows, KeysGoToTheWindowAfterActivatingIt) {
   const auto presses = window->records("key-press");
   ASSERT_EQ(presses.size(), 2u);
   EXPECT_EQ(presses[1].number("keycode"), 114);
+}
+
+TEST_F(ForeignWindows, KeysTheLayerInjectsNeverReachItsOwnHook) {
+  // ContextMenu on the Menu key sends the Menu key: heard again by the
+  // process's own hook, it would run for ever. Another client's XTest keys
+  // (xdotool, the injector here) are still typed input.
+  constexpr UCHAR kScanF12 = 88;
+  const HAB hab = WinInitialize(0);
+  ASSERT_NE(hab, NULLHANDLE);
+  ASSERT_TRUE(WinSetHook(hab, NULLHANDLE, HK_INPUT, record_hook_address(), NULLHANDLE));
+  WindowSpec spec;
+  spec.title = "Injected";
+  auto window = open(spec);
+  const HWND hwnd = entry_of("Injected").swctl.hwnd;
+
+  ASSERT_TRUE(WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, 1)) == nullptr);
+  ASSERT_TRUE(WinPostMsg(hwnd, WM_CHAR, MPFROMSH2CH(0x1006, 1, 0x64), MPFROM2SHORT(0x4DE0, 0x17)));
+  ASSERT_TRUE(WinPostMsg(hwnd, WM_CHAR, MPFROMSH2CH(0x1146, 1, 0x64), MPFROM2SHORT(0x4DE0, 0x17)));
+  ASSERT_TRUE(window->wait_for_record(
+      [](const Record& r) { return r.event == "key-release" && r.number("keycode") == 114; }))
+      << window->record_text();
+
+  // A key of another client after them: once its release is in, every key
+  // before it has been handled.
+  XTestInjector injector(s_session->display());
+  injector.tap(keycode::kF12);
+  injector.sync();
+  std::vector<std::pair<UCHAR, bool>> seen;
+  EXPECT_TRUE(wait_for([&] {
+    std::lock_guard lock(g_hook_mutex);
+    seen = g_hook_keys;
+    return !seen.empty() && seen.back() == std::make_pair(kScanF12, true);
+  }));
+  WinReleaseHook(hab, NULLHANDLE, HK_INPUT, record_hook_address(), NULLHANDLE);
+  const std::vector<std::pair<UCHAR, bool>> only_f12{{kScanF12, false}, {kScanF12, true}};
+  EXPECT_EQ(seen, only_f12);
+  EXPECT_EQ(window->records("key-press").size(), 3u) << window->record_text();  // Menu, Right, F12
 }
 
 // Last: the suite goes on under the replacement window manager.

@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/x11/own_input.h"
+
 namespace os2::desktop::x11 {
 
 class Connection {
@@ -78,6 +80,9 @@ class Connection {
   void send_to_root(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]);
   // Makes the reader run its deadline handlers soon. Thread-safe.
   void wake();
+  // The keys this connection injects through XTest, so that the reader can
+  // tell them from typed ones.
+  OwnInput& own_input() { return m_own_input; }
   // True on the reader thread.
   bool on_reader_thread() const { return std::this_thread::get_id() == m_reader.get_id(); }
   bool broken() const { return m_lost.load(); }
@@ -104,6 +109,8 @@ class Connection {
 
   std::mutex m_root_mutex;
   uint32_t m_root_mask = 0;
+
+  OwnInput m_own_input;
 
   std::vector<EventHandler> m_event_handlers;
   std::vector<DeadlineHandler> m_deadline_handlers;

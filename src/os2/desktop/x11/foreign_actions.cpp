@@ -169,8 +169,17 @@ bool ClientWindows::wait_for_button(uint8_t button, bool down) {
 
 void ClientWindows::fake_key(uint8_t keycode, bool press, bool release) {
   const xcb_window_t root = m_connection.root();
-  if (press) xcb_test_fake_input(m_xcb, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
-  if (release) xcb_test_fake_input(m_xcb, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+  // Told to the keyboard reader first: the server hands these keys back to
+  // every XInput listener, this process's own included.
+  OwnInput& own = m_connection.own_input();
+  if (press) {
+    own.expect_key(keycode, OwnInput::KeyEvent::press);
+    xcb_test_fake_input(m_xcb, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+  }
+  if (release) {
+    own.expect_key(keycode, OwnInput::KeyEvent::release);
+    xcb_test_fake_input(m_xcb, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+  }
 }
 
 }  // namespace os2::desktop::x11

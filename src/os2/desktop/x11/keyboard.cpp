@@ -84,6 +84,7 @@ bool Keyboard::set_up(std::string& error) {
                             kXkbMapParts, &details);
   read_keymap();
   read_repeat_settings();
+  m_connection.own_input().learn_xtest_devices(xcb);
 
   m_connection.add_event_handler([this](const xcb_generic_event_t* event) { return handle_event(event); });
   m_connection.add_deadline_handler([this](Connection::Clock::time_point now) { return run_repeats(now); });
@@ -100,6 +101,7 @@ void Keyboard::stop() {
   std::lock_guard lock(m_selection_mutex);
   if (!m_reading.exchange(false)) return;
   select_raw_keys(false);
+  m_connection.own_input().forget();  // the server hands none of them back now
   // The reader forgets the held keys and the repeat (releases are not seen
   // while stopped), also when reading starts again before it wakes.
   ++m_stops;
@@ -141,7 +143,13 @@ bool Keyboard::handle_event(const xcb_generic_event_t* event) {
   const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
   if (raw->detail > 255) return true;
   const auto keycode = static_cast<uint8_t>(raw->detail);
-  if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+  const bool press = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
+  // A key this process sent to another program is not typed input.
+  if (m_connection.own_input().take_key(raw->sourceid, keycode,
+                                        press ? OwnInput::KeyEvent::press : OwnInput::KeyEvent::release)) {
+    return true;
+  }
+  if (press) {
     deliver(m_stream.press(keycode, Connection::Clock::now(), m_characters.character(keycode)));
   } else {
     deliver(m_stream.release(keycode, m_characters.character(keycode)));
