@@ -51,7 +51,7 @@ std::unique_ptr<X11Backend> X11Backend::open(std::string& error) {
   draw::install_drawn_windows(opened);
   opened.add_event_handler([self](const xcb_generic_event_t* event) { return self->m_windows.handle_event(event); });
   opened.on_connection_lost([self] { self->connection_lost(); });
-  install_close_signals([self] { return self->has_main_frames(); });
+  install_close_signals([self] { return self->close_program(); });
   opened.start();
   return backend;
 }
@@ -72,6 +72,8 @@ std::string X11Backend::desktop_identity() {
 }
 
 ULONG X11Backend::message_box(const MessageBoxRequest& request) {
+  // Once the program is asked to end, its boxes are no longer shown.
+  if (message_boxes_closed()) return MBID_CANCEL;
   append_to_event_log(box_event_line(request));
   if (headless_boxes()) return show_headless_box(request);
   const xcb_window_t owner = request.owner != NULLHANDLE ? m_frames.x_window_of(request.owner) : XCB_NONE;
@@ -86,6 +88,16 @@ void X11Backend::beep(ULONG frequency, ULONG duration) {
   append_to_event_log(beep_event_line(frequency, duration));
   ring_bell(*m_connection, m_keyboard.have_xkb(), frequency, duration);
   std::this_thread::sleep_for(std::chrono::milliseconds(duration));
+}
+
+bool X11Backend::close_program() {
+  // Boxes first: a thread inside one cannot take its frame's WM_CLOSE.
+  const bool boxes_were_open = close_message_boxes();
+  if (has_main_frames()) {
+    os2::pm::post_close_to_main_frames();
+    return true;
+  }
+  return boxes_were_open;
 }
 
 bool X11Backend::has_main_frames() {

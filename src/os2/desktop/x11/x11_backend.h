@@ -84,6 +84,9 @@ class X11Backend final : public Backend {
  private:
   explicit X11Backend(std::unique_ptr<Connection> connection);
   bool has_main_frames();
+  // A close signal: boxes answered, main frames sent WM_CLOSE; false when
+  // there was nothing to close.
+  bool close_program();
   void connection_lost();
 
   std::unique_ptr<Connection> m_connection;
