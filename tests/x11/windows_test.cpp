@@ -12,13 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -79,6 +80,48 @@ BOOL record_hook(HAB /*hab*/, PQMSG message, ULONG /*fs*/) {
 }
 
 PFN record_hook_address() { return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(record_hook)); }
+
+MRESULT own_client_procedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// A frame of this process, shown, on a thread of its own that answers its
+// messages until the frame is closed.
+class OwnFrame {
+ public:
+  explicit OwnFrame(const std::string& title) {
+    std::promise<HWND> made;
+    std::future<HWND> frame = made.get_future();
+    m_thread = std::thread([title, &made] {
+      const HAB hab = WinInitialize(0);
+      const HMQ hmq = WinCreateMsgQueue(hab, 0);
+      WinRegisterClass(hab, "OwnFrameClient", own_client_procedure, 0, 0);
+      ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_TASKLIST;
+      HWND client = NULLHANDLE;
+      const HWND hwnd = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "OwnFrameClient", title.c_str(), 0, NULLHANDLE,
+                                           0, &client);
+      WinSetWindowPos(hwnd, HWND_TOP, 200, 200, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+      made.set_value(hwnd);
+      QMSG message{};
+      while (WinGetMsg(hab, &message, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &message);
+      WinDestroyWindow(hwnd);
+      WinDestroyMsgQueue(hmq);
+      WinTerminate(hab);
+    });
+    m_frame = frame.get();
+  }
+  ~OwnFrame() {
+    WinPostMsg(m_frame, WM_QUIT, nullptr, nullptr);
+    m_thread.join();
+  }
+  OwnFrame(const OwnFrame&) = delete;
+  OwnFrame& operator=(const OwnFrame&) = delete;
+  HWND frame() const { return m_frame; }
+
+ private:
+  std::thread m_thread;
+  HWND m_frame = NULLHANDLE;
+};
 
 class ForeignWindows : public ::testing::Test {
  protected:
@@ -372,6 +415,45 @@ TEST_F(ForeignWindows, KeysTheLayerInjectsNeverReachItsOwnHook) {
   const std::vector<std::pair<UCHAR, bool>> only_f12{{kScanF12, false}, {kScanF12, true}};
   EXPECT_EQ(seen, only_f12);
   EXPECT_EQ(window->records("key-press").size(), 3u) << window->record_text();  // Menu, Right, F12
+}
+
+TEST_F(ForeignWindows, OwnWindowsAreNeverReportedAsOtherPrograms) {
+  WindowSpec spec;
+  spec.title = "Neighbour";
+  auto neighbour = open(spec);
+  OwnFrame own("Own Frame");
+  ASSERT_NE(own.frame(), NULLHANDLE);
+  std::optional<WmWindow> shown;
+  ASSERT_TRUE(wait_for([&] { return (shown = wmctrl_find("Own Frame")).has_value(); }));
+
+  // Its frame active: the queries name the frame itself, not a handle of
+  // another program's kind for its X window.
+  run_command({"wmctrl", "-i", "-a", hex_id(shown->id)}, s_session->environment());
+  ASSERT_TRUE(wait_for([&] { return active_window() == shown->id; }));
+  EXPECT_TRUE(wait_for([&] { return WinQueryActiveWindow(HWND_DESKTOP) == own.frame(); }))
+      << std::hex << WinQueryActiveWindow(HWND_DESKTOP);
+  const HWND focus = WinQueryFocus(HWND_DESKTOP);
+  EXPECT_TRUE(focus == own.frame() || WinQueryWindow(focus, QW_PARENT) == own.frame()) << std::hex << focus;
+
+  // A box of the process on another thread.
+  std::thread box([] { WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Text", "Own Box", 1, MB_OK); });
+  ASSERT_TRUE(wait_for([&] { return wmctrl_find("Own Box").has_value(); }));
+
+  // The desktop's children: the frame once, the neighbour, no box.
+  const std::vector<HWND> top = children(HWND_DESKTOP);
+  EXPECT_EQ(std::count(top.begin(), top.end(), own.frame()), 1);
+  std::vector<std::string> titles;
+  for (const HWND hwnd : top) {
+    char text[100] = "";
+    WinQueryWindowText(hwnd, sizeof text, text);
+    titles.emplace_back(text);
+    EXPECT_NE(class_name(hwnd), "MessageBox");
+  }
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Own Frame"), 1);
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Neighbour"), 1);
+
+  run_command({"wmctrl", "-c", "Own Box"}, s_session->environment());
+  box.join();
 }
 
 // Last: the suite goes on under the replacement window manager.

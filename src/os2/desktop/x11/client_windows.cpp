@@ -176,11 +176,15 @@ void ClientWindows::read_clients(const std::vector<uint32_t>& windows) {
   }
 }
 
+bool ClientWindows::own_window(uint32_t window) const {
+  const xcb_setup_t* setup = xcb_get_setup(m_xcb);
+  return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 void ClientWindows::watch(uint32_t window, bool client) {
   // The event mask is per client: on this connection's own windows (the
   // Window List, message boxes) it is theirs, and stays as they set it.
-  const xcb_setup_t* setup = xcb_get_setup(m_xcb);
-  if ((window & ~setup->resource_id_mask) == setup->resource_id_base) return;
+  if (own_window(window)) return;
   {
     std::lock_guard lock(m_pending_mutex);
     m_pending.watched.insert(window);

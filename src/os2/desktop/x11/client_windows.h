@@ -96,6 +96,9 @@ class ClientWindows {
   void read_client_list();
   void read_clients(const std::vector<uint32_t>& windows);
   std::vector<uint32_t> read_window_list(xcb_atom_t property);
+  // A window this connection made (frames, boxes, the Window List): the
+  // process's own, never another program's.
+  bool own_window(uint32_t window) const;
   void watch(uint32_t window, bool client);
   void window_gone(uint32_t window);
   HWND handle_of(uint32_t window);

@@ -177,6 +177,9 @@ ULONG ClientWindows::foreign_children(HWND parent, std::vector<HWND>& children) 
     std::reverse(windows.begin(), windows.end());  // X lists bottom to top
   }
   for (const uint32_t window : windows) {
+    // The process's own frames are its windows already; its boxes and the
+    // Window List are no programs' windows.
+    if (own_window(window)) continue;
     const HWND hwnd = handle_of(window);
     if (hwnd != NULLHANDLE) children.push_back(hwnd);
   }
@@ -187,7 +190,8 @@ ULONG ClientWindows::foreign_children(HWND parent, std::vector<HWND>& children) 
 HWND ClientWindows::foreign_active_window() {
   std::lock_guard lock(m_mutex);
   refresh();
-  if (m_active == 0 || m_active == m_connection.root()) return NULLHANDLE;
+  // One of the process's own windows: the window system knows which.
+  if (m_active == 0 || m_active == m_connection.root() || own_window(m_active)) return NULLHANDLE;
   return handle_of(m_active);
 }
 
