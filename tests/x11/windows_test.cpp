@@ -319,8 +319,83 @@ TEST_F(ForeignWindows, SystemCommandsAndSwitchingAsTheWindowManagerSeesThem) {
   EXPECT_EQ(last_error(), static_cast<ERRORID>(PMERR_INVALID_PARAMETERS));
   EXPECT_FALSE(WinPostMsg(other_hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_HIDE), nullptr));
   EXPECT_EQ(last_error(), static_cast<ERRORID>(PMERR_PARAMETER_OUT_OF_RANGE));
-  EXPECT_FALSE(WinSetWindowPos(other_hwnd, HWND_TOP, 1, 2, 3, 4, SWP_MOVE | SWP_SIZE));
+  EXPECT_FALSE(WinSetWindowPos(other_hwnd, HWND_TOP, 1, 2, 3, 4, SWP_HIDE));
   EXPECT_EQ(last_error(), static_cast<ERRORID>(PMERR_INVALID_FLAG));
+}
+
+// WinSetWindowPos on another program's window does every flag it is given
+// or fails as a whole: never TRUE for half a request.
+TEST_F(ForeignWindows, WindowPosIsDoneInFullOrRefused) {
+  WindowSpec a_spec, b_spec, c_spec;
+  a_spec.title = "Placed A";
+  b_spec.title = "Placed B";
+  c_spec.title = "Placed C";
+  auto a = open(a_spec);
+  auto b = open(b_spec);
+  auto c = open(c_spec);
+  const HWND hwnd = entry_of("Placed A").swctl.hwnd;
+  const HWND b_hwnd = entry_of("Placed B").swctl.hwnd;
+  const auto place_is = [&](LONG x, LONG y, LONG cx, LONG cy) {
+    return wait_for([&] {
+      SWP swp{};
+      return WinQueryWindowPos(hwnd, &swp) && swp.x == x && swp.y == y && swp.cx == cx && swp.cy == cy;
+    });
+  };
+  const auto stacking_index = [](WindowId window) {
+    const std::vector<WindowId> order = xprop_windows(0, "_NET_CLIENT_LIST_STACKING");  // bottom first
+    return std::find(order.begin(), order.end(), window) - order.begin();
+  };
+
+  struct Placing {
+    const char* name;
+    LONG x, y, cx, cy;
+    ULONG fl;
+    LONG want_x, want_y, want_cx, want_cy;
+  } const placings[] = {
+      {"move, size and activate", 100, 200, 400, 300, SWP_MOVE | SWP_SIZE | SWP_ACTIVATE, 100, 200, 400, 300},
+      {"move alone", 150, 250, 0, 0, SWP_MOVE, 150, 250, 400, 300},
+      {"size alone keeps the lower left corner", 0, 0, 350, 250, SWP_SIZE, 150, 250, 350, 250},
+  };
+  for (const Placing& p : placings) {
+    ASSERT_TRUE(WinSetWindowPos(hwnd, HWND_TOP, p.x, p.y, p.cx, p.cy, p.fl)) << p.name;
+    EXPECT_TRUE(place_is(p.want_x, p.want_y, p.want_cx, p.want_cy)) << p.name;
+  }
+  EXPECT_TRUE(wait_for([&] { return active_window() == a->id(); }));
+
+  // To the bottom while another window is active: lowered, not activated.
+  run_command({"wmctrl", "-i", "-a", hex_id(b->id())}, s_session->environment());
+  ASSERT_TRUE(wait_for([&] { return active_window() == b->id(); }));
+  ASSERT_TRUE(WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER));
+  ASSERT_TRUE(wait_for([&] { return stacking_index(a->id()) > stacking_index(c->id()); }));
+  ASSERT_TRUE(WinSetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER));
+  EXPECT_TRUE(wait_for([&] { return stacking_index(a->id()) == 0; }));
+  EXPECT_EQ(active_window(), b->id());
+  // Behind a given window: below it (openbox takes any sibling as "lower").
+  ASSERT_TRUE(WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER));
+  ASSERT_TRUE(wait_for([&] { return stacking_index(a->id()) > stacking_index(b->id()); }));
+  ASSERT_TRUE(WinSetWindowPos(hwnd, b_hwnd, 0, 0, 0, 0, SWP_ZORDER));
+  EXPECT_TRUE(wait_for([&] { return stacking_index(a->id()) < stacking_index(b->id()); }));
+
+  // What cannot be done fails before anything is done.
+  struct Refused {
+    const char* name;
+    HWND behind;
+    ULONG fl;
+    ERRORID error;
+  } const refusals[] = {
+      {"hide", HWND_TOP, SWP_HIDE | SWP_MOVE, PMERR_INVALID_FLAG},
+      {"deactivate", HWND_TOP, SWP_DEACTIVATE | SWP_SIZE, PMERR_INVALID_FLAG},
+      {"behind no window", 0x12345678, SWP_ZORDER | SWP_MOVE, PMERR_INVALID_HWND},
+  };
+  for (const Refused& r : refusals) {
+    EXPECT_FALSE(WinSetWindowPos(hwnd, r.behind, 0, 0, 10, 10, r.fl)) << r.name;
+    EXPECT_EQ(last_error(), r.error) << r.name;
+  }
+  SWP swp{};
+  ASSERT_TRUE(WinQueryWindowPos(hwnd, &swp));
+  EXPECT_EQ(swp.x, 150);
+  EXPECT_EQ(swp.cx, 350);
+  EXPECT_EQ(swp.fl & SWP_HIDE, 0u);
 }
 
 TEST_F(ForeignWindows, TreeWalkFindsTheShieldChildAndClicksReachIt) {

@@ -350,12 +350,14 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 }
 
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-  if (foreign::is_foreign(hwnd)) return foreign::set_window_pos(hwnd, fl);
+  if (foreign::is_foreign(hwnd)) return foreign::set_window_pos(hwnd, hwndInsertBehind, x, y, cx, cy, fl);
   return set_window_pos(hwnd, hwndInsertBehind, x, y, cx, cy, fl);
 }
 
 BOOL WinShowWindow(HWND hwnd, BOOL fNewVisibility) {
-  if (foreign::is_foreign(hwnd)) return foreign::set_window_pos(hwnd, fNewVisibility ? SWP_SHOW : SWP_HIDE);
+  if (foreign::is_foreign(hwnd)) {
+    return foreign::set_window_pos(hwnd, NULLHANDLE, 0, 0, 0, 0, fNewVisibility ? SWP_SHOW : SWP_HIDE);
+  }
   return set_window_pos(hwnd, NULLHANDLE, 0, 0, 0, 0, fNewVisibility ? SWP_SHOW : SWP_HIDE);
 }
 

@@ -38,12 +38,79 @@ uint8_t keycode_for(UCHAR scan_code) {
 
 }  // namespace
 
-ULONG ClientWindows::set_foreign_window_pos(HWND hwnd, ULONG fl) {
-  const Translation translation = translate_window_pos(fl);
+ULONG ClientWindows::set_foreign_window_pos(const SWP& swp) {
+  const WindowPosPlan plan = plan_window_pos(swp.fl, swp.hwndInsertBehind);
   std::lock_guard lock(m_mutex);
-  const auto window = live_window(hwnd);
+  const auto window = live_window(swp.hwnd);
   if (!window) return PMERR_INVALID_HWND;
-  return carry_out(*window, translation, true);
+  return carry_out(*window, plan, swp);
+}
+
+ULONG ClientWindows::carry_out(uint32_t window, const WindowPosPlan& plan, const SWP& swp) {
+  if (plan.error != 0) return plan.error;
+  // Everything is checked before the first request goes out.
+  const auto client = client_of(window);
+  if (!client) return PMERR_INVALID_HWND;
+  const bool places = plan.move || plan.size || plan.stack != WindowPosPlan::Stack::none;
+  // Moving, sizing and stacking concern a top-level window; a child window
+  // of another program has no request for them.
+  if (places && *client != window) return PMERR_INVALID_FLAG;
+  std::optional<Placement> where;
+  if (plan.move || plan.size || plan.must_be_shown) {
+    where = placement(*client);
+    if (!where) {
+      window_gone(window);
+      return PMERR_INVALID_HWND;
+    }
+    if (plan.must_be_shown && (where->desktop.fl & SWP_HIDE) != 0) return PMERR_INVALID_FLAG;
+    // A minimised or maximised window is placed by the window manager until
+    // it is restored.
+    if ((plan.move || plan.size) && plan.state != ForeignAction::restore &&
+        (where->desktop.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) != 0) {
+      return PMERR_INVALID_FLAG;
+    }
+  }
+  xcb_window_t sibling = XCB_NONE;
+  if (plan.stack == WindowPosPlan::Stack::behind) {
+    const auto behind = m_handles.window_of(swp.hwndInsertBehind);
+    const auto behind_client = behind ? client_of(*behind) : std::nullopt;
+    if (!behind_client || *behind_client != *behind) return PMERR_INVALID_HWND;
+    sibling = *behind_client;
+  }
+
+  if (plan.state) {
+    Translation state{*plan.state};
+    if (const ULONG error = carry_out(window, state, false); error != 0) return error;
+  }
+  if (plan.move || plan.size) {
+    SWP target = where->desktop;
+    if (plan.move) {
+      target.x = swp.x;
+      target.y = swp.y;
+    }
+    if (plan.size) {
+      target.cx = swp.cx;
+      target.cy = swp.cy;
+    }
+    const ClientArea area = client_area_for(target, where->frame, m_connection.screen()->height_in_pixels);
+    // Static gravity: the client's own place, the frame around it.
+    const auto flags = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
+        XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y | XCB_EWMH_MOVERESIZE_WINDOW_WIDTH |
+        XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
+    xcb_ewmh_request_moveresize_window(&m_connection.ewmh(), m_connection.screen_number(), *client,
+                                       XCB_GRAVITY_STATIC, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, flags,
+                                       static_cast<uint32_t>(area.x), static_cast<uint32_t>(area.y),
+                                       static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height));
+  }
+  // Activation raises: a stacking order asked for comes after it.
+  if (plan.activate) activate(*client);
+  if (plan.stack != WindowPosPlan::Stack::none) {
+    const xcb_stack_mode_t mode =
+        plan.stack == WindowPosPlan::Stack::top ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW;
+    xcb_ewmh_request_restack_window(&m_connection.ewmh(), m_connection.screen_number(), *client, sibling, mode);
+  }
+  sync();
+  return 0;
 }
 
 ULONG ClientWindows::foreign_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool sent) {

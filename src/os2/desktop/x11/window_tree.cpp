@@ -86,6 +86,7 @@ std::optional<ClientWindows::Placement> ClientWindows::placement(uint32_t window
   flags.maximized = contains(state.values, m_atoms.maximized_vert) && contains(state.values, m_atoms.maximized_horz);
   flags.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
   const ClientArea area{translated->dst_x, translated->dst_y, geometry->width, geometry->height};
+  where.frame = frame;
   const HWND hwnd = m_handles.existing_handle(window);
   where.desktop = foreign_swp(hwnd, area, frame, flags, screen_height);
   where.in_parent = where.desktop;

@@ -64,7 +64,7 @@ class X11Backend final : public Backend {
   }
   HWND foreign_active_window() override { return m_windows.foreign_active_window(); }
   ULONG activate_foreign_window(HWND hwnd) override { return m_windows.activate_foreign_window(hwnd); }
-  ULONG set_foreign_window_pos(HWND hwnd, ULONG fl) override { return m_windows.set_foreign_window_pos(hwnd, fl); }
+  ULONG set_foreign_window_pos(const SWP& swp) override { return m_windows.set_foreign_window_pos(swp); }
   ULONG foreign_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool sent) override {
     return m_windows.foreign_message(hwnd, msg, mp1, mp2, sent);
   }
