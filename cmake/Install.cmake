@@ -3,6 +3,8 @@
 #   lib/libos2layer.so        the layer (programs find it through their run path)
 #   lib/chordlet/             chordlet.so (hook module), chdl_std.so, chdl_od.so:
 #                             the installed library folder of the module search
+#   lib/chordlet/desktops/    os2desktop-x11.so: the x11 desktop, loaded by the
+#                             layer when chosen
 #   libexec/chordlet/         chordlet-prepare (first-run set-up of a user's folder)
 #   include/chordlet/         chdl/chdl.h and os2/*.h: the plug-in kit's headers
 #   lib/cmake/Chordlet/       find_package(Chordlet) with chordlet_add_action_library()
@@ -23,6 +25,10 @@ set_target_properties(os2 PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS chordlet actprobe ptrwatch prfedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS os2 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS chordlet_hook chdl_std chdl_od LIBRARY DESTINATION ${CHORDLET_PLUGIN_DIR})
+if(TARGET os2desktop-x11)
+  set_target_properties(os2desktop-x11 PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
+  install(TARGETS os2desktop-x11 LIBRARY DESTINATION ${CHORDLET_PLUGIN_DIR}/${CHORDLET_DESKTOP_SUBDIR})
+endif()
 
 # The plug-in kit: headers (the layer's test-only headers stay behind), the
 # CMake package and the resource embedding it shares with this build.

@@ -16,6 +16,8 @@ function(os2_add_program name)
   target_link_libraries(${name} PRIVATE os2 chdl ${ARG_LIBS})
   # The program's own resource table must be visible to the layer.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  # The desktop modules it may load are built with it.
+  add_dependencies(${name} os2_desktops)
   if(ARG_RESOURCES)
     os2_embed_resources(${name} ${ARG_RESOURCES})
   endif()
@@ -44,6 +46,7 @@ function(os2_add_test name)
     CHORDLET_TEST_MODULE_DIR="${CHORDLET_TEST_MODULE_DIR}"
     CHORDLET_TEST_LIBPATH="${CHORDLET_BIN_DIR}:${CHORDLET_TEST_MODULE_DIR}"
     CHORDLET_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(${name} os2_desktops)
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()

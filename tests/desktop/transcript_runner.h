@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "desktop/keys/key_translator.h"
-#include "desktop/x11/repeat_schedule.h"
+#include "desktop/x11/input/repeat_schedule.h"
 
 namespace transcript {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "desktop/keys/key_translator.h"
-#include "desktop/x11/keyboard_stream.h"
+#include "desktop/x11/input/keyboard_stream.h"
 #include "transcript_runner.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/x11/icon_image.h"
+#include "desktop/x11/draw/icon_image.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/x11/own_input.h"
+#include "desktop/x11/input/own_input.h"
 
 namespace {
 

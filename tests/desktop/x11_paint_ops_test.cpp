@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/x11/paint_ops.h"
+#include "desktop/x11/draw/paint_ops.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "desktop/x11/repeat_schedule.h"
+#include "desktop/x11/input/repeat_schedule.h"
 
 namespace {
 

@@ -36,8 +36,29 @@ for f in bin/chordlet bin/actprobe bin/ptrwatch bin/prfedit \
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 [ ! -e "$prefix/include/chordlet/os2/testing" ] || fail "test-only headers installed"
-if ls "$prefix/$libdir/chordlet" | grep -v -x -e chordlet.so -e chdl_std.so -e chdl_od.so; then
+if ls "$prefix/$libdir/chordlet" | grep -v -x -e chordlet.so -e chdl_std.so -e chdl_od.so -e desktops; then
   fail "test fixtures installed"
+fi
+
+# The x11 desktop module, when built: installed in the desktops folder, found
+# by the installed programs (the display error comes from inside the module),
+# and its absence said in one line with the programs' start-up failure.
+if [ -e "$build/bin/desktops/os2desktop-x11.so" ]; then
+  module=$prefix/$libdir/chordlet/desktops/os2desktop-x11.so
+  [ -e "$module" ] || fail "x11 desktop module not installed"
+  x11_start() {
+    status=0
+    env -i PATH=/usr/bin:/bin HOME="$work" OS2_DESKTOP=x11 DISPLAY=:59999 "$prefix/bin/ptrwatch" \
+      >/dev/null 2>"$work/x11.err" || status=$?
+    [ "$status" -ne 0 ] && [ "$status" -lt 128 ] || fail "ptrwatch on x11 ended with $status"
+  }
+  x11_start
+  grep -q "cannot open the X display DISPLAY=" "$work/x11.err" || fail "x11 module not loaded: $(cat "$work/x11.err")"
+  mv "$module" "$work/os2desktop-x11.so"
+  x11_start
+  mv "$work/os2desktop-x11.so" "$module"
+  grep -q "x11 desktop: module os2desktop-x11.so not found" "$work/x11.err" ||
+    fail "missing x11 module not said: $(cat "$work/x11.err")"
 fi
 
 # Nothing of the build tree may be found: a clean environment.

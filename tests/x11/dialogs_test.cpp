@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "desktop/x11/connection.h"
-#include "desktop/x11/draw_text.h"
-#include "desktop/x11/draw_window.h"
-#include "desktop/x11/message_box_window.h"
-#include "desktop/x11/window_list_window.h"
+#include "desktop/x11/draw/draw_text.h"
+#include "desktop/x11/draw/draw_window.h"
+#include "desktop/x11/own/message_box_window.h"
+#include "desktop/x11/own/window_list_window.h"
 #include "png_capture.h"
 #include "wait_for.h"
 #include "wm_peers.h"

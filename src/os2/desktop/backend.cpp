@@ -6,12 +6,10 @@
 #include <cstdlib>
 
 #include "desktop/backend_choice.h"
-#include "desktop/memory/event_log.h"
+#include "desktop/desktop_module_loader.h"
 #include "desktop/memory/memory_backend.h"
+#include "desktop/shared/event_log.h"
 #include "desktop/unopened_backend.h"
-#ifdef OS2_HAVE_X11_DESKTOP
-#include "desktop/x11/x11_backend.h"
-#endif
 
 namespace os2::desktop {
 namespace {
@@ -30,16 +28,13 @@ Backend* create_backend() {
   if (!choice.warning.empty()) write_to_stderr(choice.warning);
   switch (choice.kind) {
     case BackendKind::x11: {
-#ifdef OS2_HAVE_X11_DESKTOP
-      // Chosen and not openable: no fall-back to another desktop.
+      // Chosen and not loadable or not openable: no fall-back to another
+      // desktop.
       std::string error;
-      if (auto opened = x11::open_backend(error)) return opened.release();
+      if (Backend* opened = open_desktop_module("x11", error)) return opened;
       write_to_stderr(error + "\n");
       g_opened = false;
       return new UnopenedBackend("x11");
-#else
-      break;  // kX11Built is false: never chosen
-#endif
     }
     case BackendKind::memory:
       break;

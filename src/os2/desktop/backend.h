@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "desktop/frame_picture.h"
+#include "desktop/desktop_export.h"
 
 namespace os2::desktop {
 
@@ -151,23 +152,23 @@ namespace os2::pm {
 // none swallows it, posts it to the focus window of this process (where
 // accelerators turn it into WM_COMMAND). Returns TRUE when a hook swallowed it,
 // and for a key held for the next system hook (one is being replaced).
-BOOL deliver_keyboard_message(QMSG& message);
+OS2_DESKTOP_EXPORT BOOL deliver_keyboard_message(QMSG& message);
 
 // Posts WM_CLOSE to every frame of this process that has a switch-list entry
 // (SIGTERM and SIGINT). Safe to call from an ordinary thread, not from a
 // signal handler.
-void post_close_to_main_frames();
+OS2_DESKTOP_EXPORT void post_close_to_main_frames();
 
 // Makes a frame of this process the active, topmost, focused window, as a
 // switch to its program does.
-void activate_frame(HWND frame);
+OS2_DESKTOP_EXPORT void activate_frame(HWND frame);
 
 // Runs work (a message box waiting for the user) on a thread of its own while
 // the calling thread, when it has a message queue, answers the messages
 // other threads send to it; so a thread that shows a box never keeps a
 // sender (a hook on the desktop's reader, another window's thread) waiting
 // for the user. Posted messages wait, as for any modal wait.
-void run_answering_sends(const std::function<void()>& work);
+OS2_DESKTOP_EXPORT void run_answering_sends(const std::function<void()>& work);
 
 // The frame funnel: what a desktop that presents frames reports of the user.
 // Called with no lock of the desktop held that the window system's procedures

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "desktop/memory/event_log.h"
+#include "desktop/shared/event_log.h"
 
 namespace os2::desktop {
 

@@ -53,22 +53,27 @@ std::string executable_directory() {
   return slash == 0 ? std::string("/") : buffer.substr(0, slash);
 }
 
-// The installed library folder: OS2_PLUGIN_SUBDIR beside the layer library
-// itself, so an installation works under whatever prefix it was put.
-std::string installed_library_directory() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&executable_directory), &info) == 0 || info.dli_fname == nullptr) return {};
-  const std::string layer(info.dli_fname);
-  const size_t slash = layer.rfind('/');
-  if (slash == std::string::npos) return {};
-  return layer.substr(0, slash + 1) + OS2_PLUGIN_SUBDIR;
-}
-
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 }  // namespace
+
+std::string layer_directory() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&executable_directory), &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::string layer(info.dli_fname);
+  const size_t slash = layer.rfind('/');
+  if (slash == std::string::npos) return {};
+  return layer.substr(0, slash);
+}
+
+// OS2_PLUGIN_SUBDIR beside the layer library itself, so an installation works
+// under whatever prefix it was put.
+std::string installed_library_directory() {
+  const std::string layer = layer_directory();
+  return layer.empty() ? std::string() : layer + "/" OS2_PLUGIN_SUBDIR;
+}
 
 std::string module_file_name(std::string_view name) {
   if (ends_with_ignoring_case(name, kSoSuffix)) return std::string(name);

@@ -21,6 +21,13 @@ std::string module_file_name(std::string_view name);
 // ASCII letter case. Empty when there is none.
 std::string find_in_directory(const std::string& directory, std::string_view file_name);
 
+// The folder that holds the layer library itself (empty if unknown).
+std::string layer_directory();
+
+// The installed library folder: the plug-in folder beside the layer library,
+// the last place the module search looks.
+std::string installed_library_directory();
+
 // The folders searched for a name without a slash, in order: the entries of
 // LIBPATH (colon-separated, empty entries skipped), the folder of the running
 // executable, the installed library folder.

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include "desktop/desktop_export.h"
+
 namespace os2::desktop {
 
 // The scan code of an evdev key code, or 0 for keys without one (they give no
 // key message).
-UCHAR scan_code_for(uint16_t evdev_code);
+OS2_DESKTOP_EXPORT UCHAR scan_code_for(uint16_t evdev_code);
 
 // What a key means, by scan code. 0 means "none" in every field.
 struct KeyMeaning {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "desktop/desktop_export.h"
+
 namespace os2::desktop {
 
 // Values of an evdev EV_KEY record.
@@ -25,7 +27,7 @@ struct KeyMessage {
   USHORT virtual_key() const { return static_cast<USHORT>(mp2 >> 16); }
 };
 
-class KeyTranslator {
+class OS2_DESKTOP_EXPORT KeyTranslator {
  public:
   // Applies one EV_KEY record. Keys without a scan code and values other than
   // release, press and repeat give no message and change nothing.

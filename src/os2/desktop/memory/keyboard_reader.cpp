@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/memory/event_log.h"
+#include "desktop/shared/event_log.h"
 
 namespace os2::desktop {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "desktop/memory/close_signals.h"
-#include "desktop/memory/event_log.h"
+#include "desktop/shared/close_signals.h"
+#include "desktop/shared/event_log.h"
 
 namespace os2::desktop {
 namespace {

@@ -12,7 +12,7 @@
 #include "desktop/backend.h"
 #include "desktop/keys/key_translator.h"
 #include "desktop/memory/keyboard_reader.h"
-#include "desktop/memory/switch_list.h"
+#include "desktop/shared/switch_list.h"
 
 namespace os2::desktop {
 

@@ -26,7 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "desktop/x11/own_input.h"
+#include "desktop/x11/input/own_input.h"
 
 namespace os2::desktop::x11 {
 

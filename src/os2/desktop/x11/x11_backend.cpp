@@ -7,13 +7,13 @@
 #include <string_view>
 #include <thread>
 
-#include "desktop/memory/close_signals.h"
-#include "desktop/memory/event_log.h"
-#include "desktop/x11/bell.h"
-#include "desktop/x11/draw_window.h"
+#include "desktop/shared/close_signals.h"
+#include "desktop/shared/event_log.h"
+#include "desktop/x11/input/bell.h"
+#include "desktop/x11/draw/draw_window.h"
 #include "desktop/x11/identity.h"
-#include "desktop/x11/menu_popup.h"
-#include "desktop/x11/message_box_window.h"
+#include "desktop/x11/own/menu_popup.h"
+#include "desktop/x11/own/message_box_window.h"
 
 namespace os2::desktop::x11 {
 namespace {

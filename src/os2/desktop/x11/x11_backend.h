@@ -8,11 +8,11 @@
 #include <string>
 
 #include "desktop/backend.h"
-#include "desktop/x11/client_windows.h"
+#include "desktop/x11/others/client_windows.h"
 #include "desktop/x11/connection.h"
-#include "desktop/x11/frame_windows.h"
-#include "desktop/x11/keyboard.h"
-#include "desktop/x11/pointer.h"
+#include "desktop/x11/own/own_frames.h"
+#include "desktop/x11/input/keyboard.h"
+#include "desktop/x11/input/pointer.h"
 
 namespace os2::desktop::x11 {
 
@@ -93,7 +93,7 @@ class X11Backend final : public Backend {
   Pointer m_pointer;
   Keyboard m_keyboard;
   ClientWindows m_windows;
-  FrameWindows m_frames;
+  OwnFrames m_frames;
 };
 
 // The backend as the seam creates it.

@@ -1,0 +1,213 @@
+#include "desktop/shared/event_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace os2::desktop {
+namespace {
+
+constexpr const char* kEventLogVariable = "OS2_EVENTLOG";
+constexpr mode_t kEventLogMode = 0644;
+
+// A box on standard error: "[message box <id>] <caption>", then the text,
+// each line indented.
+constexpr std::string_view kBoxReportOpening = "[message box ";
+constexpr std::string_view kBoxReportClosing = "] ";
+constexpr std::string_view kBoxTextIndent = "    ";
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// Set beside a caption or text that is not UTF-8: its bytes in base64.
+constexpr std::string_view kBytesFieldSuffix = "_bytes";
+// UTF-8 of U+FFFD, written in place of bytes that are not UTF-8.
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+bool in_range(std::string_view text, size_t at, unsigned char low, unsigned char high) {
+  if (at >= text.size()) return false;
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return byte >= low && byte <= high;
+}
+
+// Length of the well-formed UTF-8 sequence at text[at] (Unicode table 3-7),
+// or 0 when there is none; bad then receives the length of the maximal
+// ill-formed subsequence there (at least 1).
+size_t utf8_sequence(std::string_view text, size_t at, size_t& bad) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    bad = 1;
+    return 0;
+  }
+  size_t good = 1;
+  if (in_range(text, at + 1, low, high)) {
+    good = 2;
+    while (good < length && in_range(text, at + good, 0x80, 0xBF)) ++good;
+  }
+  if (good == length) return length;
+  bad = good;
+  return 0;
+}
+
+void append_escaped_byte(std::string& out, char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      if (byte < 0x20) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+        out += escape;
+      } else {
+        out += c;
+      }
+  }
+}
+
+// ,"<name>":"<text>" and, for text that is not UTF-8, its bytes at the end.
+void append_text_field(std::string& line, std::string& trailer, std::string_view name, std::string_view text) {
+  line += ",\"";
+  line += name;
+  line += "\":\"";
+  line += json_escaped(text);
+  line += '"';
+  if (is_utf8(text)) return;
+  trailer += ",\"";
+  trailer += name;
+  trailer += kBytesFieldSuffix;
+  trailer += "\":\"";
+  trailer += base64(text);
+  trailer += '"';
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view text) {
+  size_t bad = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8_sequence(text, at, bad);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t at = 0; at < bytes.size(); at += 3) {
+    const size_t count = std::min<size_t>(3, bytes.size() - at);
+    uint32_t group = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      group = group << 8 | (i < count ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+      out += i <= count ? kBase64Digits[(group >> (18 - 6 * i)) & 0x3F] : '=';
+    }
+  }
+  return out;
+}
+
+std::string json_escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t bad = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8_sequence(text, at, bad);
+    if (length == 0) {
+      out += kReplacementCharacter;
+      at += bad;
+    } else if (length == 1) {
+      append_escaped_byte(out, text[at++]);
+    } else {
+      out += text.substr(at, length);
+      at += length;
+    }
+  }
+  return out;
+}
+
+std::string box_event_line(const MessageBoxRequest& request) {
+  std::string line = "{\"event\":\"box\"";
+  std::string trailer;
+  append_text_field(line, trailer, "caption", request.caption);
+  append_text_field(line, trailer, "text", request.text);
+  line += ",\"id\":" + std::to_string(request.id) + ",\"style\":" + std::to_string(request.style);
+  line += trailer;
+  line += "}\n";
+  return line;
+}
+
+std::string beep_event_line(ULONG frequency, ULONG duration) {
+  return "{\"event\":\"beep\",\"frequency\":" + std::to_string(frequency) +
+         ",\"duration\":" + std::to_string(duration) + "}\n";
+}
+
+std::string box_report(const MessageBoxRequest& request) {
+  std::string report{kBoxReportOpening};
+  report += std::to_string(request.id);
+  report += kBoxReportClosing;
+  report += request.caption;
+  report += '\n';
+  std::string_view text = request.text;
+  while (true) {
+    const size_t end = text.find('\n');
+    report += kBoxTextIndent;
+    report += text.substr(0, end);
+    report += '\n';
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return report;
+}
+
+void append_to_event_log(std::string_view line) {
+  const char* path = std::getenv(kEventLogVariable);
+  if (path == nullptr || *path == '\0') return;
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kEventLogMode);
+  if (fd < 0) return;
+  write_all(fd, line);
+  ::close(fd);
+}
+
+void write_to_stderr(std::string_view text) { write_all(STDERR_FILENO, text); }
+
+}  // namespace os2::desktop
