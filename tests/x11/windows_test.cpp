@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <os2/pm.h>
 #include <signal.h>
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 
@@ -122,6 +123,35 @@ class OwnFrame {
   std::thread m_thread;
   HWND m_frame = NULLHANDLE;
 };
+
+// A text property's bytes as the server holds them ("" when absent).
+std::string property_bytes(WindowId window, const char* name) {
+  xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+  std::string bytes;
+  auto* atom = xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                                     nullptr);
+  if (atom != nullptr) {
+    auto* reply = xcb_get_property_reply(
+        xcb, xcb_get_property(xcb, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (reply != nullptr) {
+      bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                   static_cast<size_t>(xcb_get_property_value_length(reply)));
+      std::free(reply);
+    }
+    std::free(atom);
+  }
+  xcb_disconnect(xcb);
+  return bytes;
+}
+
+// The X window of this process's one managed frame.
+std::optional<WindowId> own_frame_window() {
+  for (const WindowId window : client_list()) {
+    const std::vector<long> pid = xprop_numbers(window, "_NET_WM_PID");
+    if (!pid.empty() && pid[0] == ::getpid()) return window;
+  }
+  return std::nullopt;
+}
 
 class ForeignWindows : public ::testing::Test {
  protected:
@@ -529,6 +559,31 @@ TEST_F(ForeignWindows, OwnWindowsAreNeverReportedAsOtherPrograms) {
 
   run_command({"wmctrl", "-c", "Own Box"}, s_session->environment());
   box.join();
+}
+
+// Task bars read _NET_WM_NAME as UTF-8: a frame title in a code page is
+// made valid UTF-8 there (as boxes and the Window List do), WM_NAME keeps the
+// program's bytes.
+TEST_F(ForeignWindows, OwnFrameTitlesAreValidUtf8ForTaskBars) {
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string net_wm_name;
+  } const cases[] = {
+      {"code page 850", "Caf\x82 cr\x8Ame", "Caf\xEF\xBF\xBD cr\xEF\xBF\xBDme"},
+      {"latin-1, cut sequence", "Na\xEFve \xC3", "Na\xEF\xBF\xBDve \xEF\xBF\xBD"},
+      {"utf-8 stays", "Gr\xC3\xBC\xC3\x9F \xE2\x80\x94 ok", "Gr\xC3\xBC\xC3\x9F \xE2\x80\x94 ok"},
+  };
+  OwnFrame own("Start \x82");  // as created
+  std::optional<WindowId> window;
+  ASSERT_TRUE(wait_for([&] { return (window = own_frame_window()).has_value(); }));
+  EXPECT_TRUE(wait_for([&] { return property_bytes(*window, "_NET_WM_NAME") == "Start \xEF\xBF\xBD"; }));
+  for (const Case& c : cases) {
+    // Set through the window system: the frame's thread writes it.
+    ASSERT_TRUE(WinSetWindowText(own.frame(), c.title.c_str())) << c.name;
+    EXPECT_TRUE(wait_for([&] { return property_bytes(*window, "WM_NAME") == c.title; })) << c.name;
+    EXPECT_EQ(property_bytes(*window, "_NET_WM_NAME"), c.net_wm_name) << c.name;
+  }
 }
 
 // Last: the suite goes on under the replacement window manager.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "desktop/x11/draw/draw_parts.h"
+#include "desktop/x11/draw/draw_text.h"
 
 namespace os2::desktop::x11::draw {
 namespace {
@@ -205,12 +206,19 @@ DrawnWindow::~DrawnWindow() {
   if (m_keysyms != nullptr) xcb_key_symbols_free(m_keysyms);
 }
 
+void set_window_title(Connection& connection, xcb_window_t window, std::string_view title) {
+  // _NET_WM_NAME is UTF-8 by definition: a program's code-page title would
+  // show as broken text in task bars. WM_NAME keeps the bytes as given.
+  const std::string utf8 = valid_utf8(title);
+  xcb_ewmh_set_wm_name(&connection.ewmh(), window, static_cast<std::uint32_t>(utf8.size()), utf8.data());
+  xcb_icccm_set_wm_name(connection.xcb(), window, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(title.size()),
+                        title.data());
+}
+
 void DrawnWindow::set_properties(const Options& options) {
   xcb_connection_t* xcb = m_connection.xcb();
   xcb_ewmh_connection_t& ewmh = m_connection.ewmh();
-  const std::string title = options.title;
-  xcb_ewmh_set_wm_name(&ewmh, m_window, static_cast<std::uint32_t>(title.size()), title.data());
-  xcb_icccm_set_wm_name(xcb, m_window, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(title.size()), title.data());
+  set_window_title(m_connection, m_window, options.title);
 
   // WM_CLASS: the program's name and the kind of window.
   std::string wm_class(program_invocation_short_name);
