@@ -261,6 +261,26 @@ TEST_F(X11Desktop, PointerIsTheRealOneWithABottomLeftOrigin) {
   EXPECT_EQ(where->root_x, 100);
   EXPECT_EQ(where->root_y, kScreenHeight - 1 - 200);
 
+  // Beyond what X requests carry: at the nearest edge, never the opposite one.
+  struct Far {
+    const char* name;
+    LONG x, y;
+    int16_t root_x, root_y;
+  } const far[] = {
+      {"right", 40000, 200, 1279, kScreenHeight - 1 - 200},
+      {"left", -40000, 200, 0, kScreenHeight - 1 - 200},
+      {"below", 100, -40000, 100, kScreenHeight - 1},
+      {"above", 100, 40000, 100, 0},
+  };
+  for (const Far& f : far) {
+    ASSERT_TRUE(WinSetPointerPos(HWND_DESKTOP, f.x, f.y)) << f.name;
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> at(
+        xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, root), nullptr), &std::free);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->root_x, f.root_x) << f.name;
+    EXPECT_EQ(at->root_y, f.root_y) << f.name;
+  }
+
   m_injector->move(300, 400);
   m_injector->sync();
   POINTL position{};

@@ -458,6 +458,19 @@ TEST_F(ForeignWindows, TreeWalkFindsTheShieldChildAndClicksReachIt) {
   EXPECT_TRUE(window->wait_for_event("button-release").has_value());
 }
 
+TEST_F(ForeignWindows, ClicksBeyondWhatXCarriesLandAtTheNearestEdge) {
+  WindowSpec spec;
+  spec.title = "Far right";
+  spec.position = std::make_pair(900, 100);
+  auto window = open(spec);
+  const HWND hwnd = entry_of("Far right").swctl.hwnd;
+  // 900 + 32000 is past X's 16 bits: clamped to the right edge, not wrapped
+  // to the left one.
+  ASSERT_TRUE(WinSendMsg(hwnd, WM_BUTTON1DOWN, MPFROM2SHORT(32000, 10), nullptr) == nullptr);
+  ASSERT_TRUE(WinSendMsg(hwnd, WM_BUTTON1UP, MPFROM2SHORT(32000, 10), nullptr) == nullptr);
+  EXPECT_EQ(pointer_position().first, s_session->width() - 1);
+}
+
 TEST_F(ForeignWindows, KeysGoToTheWindowAfterActivatingIt) {
   WindowSpec spec;
   spec.title = "Typed";

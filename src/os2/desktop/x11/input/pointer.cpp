@@ -22,8 +22,8 @@ void Pointer::set_position(POINTL position) {
   // asks sees the pointer there.
   xcb_connection_t* xcb = m_connection.xcb();
   std::free(xcb_request_check(xcb, xcb_warp_pointer_checked(xcb, XCB_NONE, m_connection.root(), 0, 0, 0, 0,
-                                                            static_cast<int16_t>(target.x),
-                                                            static_cast<int16_t>(target.y))));
+                                                            wire_coordinate(target.x),
+                                                            wire_coordinate(target.y))));
   remember(position);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "desktop/keys/key_codes.h"
+#include "desktop/x11/coordinates.h"
 #include "desktop/x11/others/client_windows.h"
 
 namespace os2::desktop::x11 {
@@ -201,8 +202,8 @@ ULONG ClientWindows::carry_out(uint32_t window, const Translation& translation, 
 void ClientWindows::fake_click(const Placement& where, LONG x, LONG y, uint8_t button, bool press, bool release) {
   const RootPoint point = root_point(where.desktop, x, y, m_connection.screen()->height_in_pixels);
   const xcb_window_t root = m_connection.root();
-  xcb_test_fake_input(m_xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(point.x),
-                      static_cast<int16_t>(point.y), XCB_NONE);
+  xcb_test_fake_input(m_xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, wire_coordinate(point.x),
+                      wire_coordinate(point.y), XCB_NONE);
   // Each half of the click returns once the server has carried it out: a
   // pointer warp that follows acts at once, while injected input waits in the
   // server's queue as long as a synchronous grab keeps the pointer frozen, and

@@ -1,6 +1,8 @@
 #include "desktop/x11/others/foreign_geometry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "desktop/x11/coordinates.h"
 
@@ -30,7 +32,12 @@ ClientArea client_area_for(const SWP& swp, const FrameExtents& frame, LONG scree
 }
 
 RootPoint root_point(const SWP& window, LONG x, LONG y, LONG screen_height) {
-  const XPoint point = x_point(POINTL{window.x + x, window.y + y}, screen_height);
+  // Wide: the sum of a far window's place and a far point may pass LONG's range.
+  const auto sum = [](LONG a, LONG b) {
+    return static_cast<LONG>(std::clamp<int64_t>(int64_t{a} + b, std::numeric_limits<LONG>::min(),
+                                                 std::numeric_limits<LONG>::max()));
+  };
+  const XPoint point = x_point(POINTL{sum(window.x, x), sum(window.y, y)}, screen_height);
   return RootPoint{point.x, point.y};
 }
 
