@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "desktop/backend.h"
+#include "desktop/x11/others/client_list.h"
 #include "desktop/x11/others/foreign_geometry.h"
 #include "desktop/x11/others/foreign_handles.h"
-#include "desktop/x11/others/client_list.h"
-#include "desktop/x11/others/window_title.h"
 #include "desktop/x11/others/translation.h"
+#include "desktop/x11/others/window_title.h"
 
 namespace {
 

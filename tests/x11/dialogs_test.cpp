@@ -9,6 +9,8 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string_view>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -201,7 +203,13 @@ class DialogsTest : public x11_test::X11Test {
     ASSERT_TRUE(m_connection) << error;
     draw::install_drawn_windows(*m_connection);
     // A handler that shows a box on the reader thread itself when asked.
-    m_box_request = m_connection->atom("CHORDLET_TEST_BOX");
+    constexpr std::string_view kBoxRequest = "CHORDLET_TEST_BOX";
+    xcb_intern_atom_reply_t* interned = xcb_intern_atom_reply(
+        m_connection->xcb(),
+        xcb_intern_atom(m_connection->xcb(), 0, static_cast<uint16_t>(kBoxRequest.size()), kBoxRequest.data()), nullptr);
+    ASSERT_NE(interned, nullptr);
+    m_box_request = interned->atom;
+    std::free(interned);
     m_connection->add_event_handler([this](const xcb_generic_event_t* event) {
       const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
       if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE || message->type != m_box_request) return false;

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/frame_picture.h"
 #include "desktop/desktop_export.h"
+#include "desktop/frame_picture.h"
 
 namespace os2::desktop {
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "desktop/shared/utf8.h"
+
 namespace os2::desktop {
 namespace {
 
@@ -34,47 +36,7 @@ void write_all(int fd, std::string_view text) {
 
 // Set beside a caption or text that is not UTF-8: its bytes in base64.
 constexpr std::string_view kBytesFieldSuffix = "_bytes";
-// UTF-8 of U+FFFD, written in place of bytes that are not UTF-8.
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-bool in_range(std::string_view text, size_t at, unsigned char low, unsigned char high) {
-  if (at >= text.size()) return false;
-  const auto byte = static_cast<unsigned char>(text[at]);
-  return byte >= low && byte <= high;
-}
-
-// Length of the well-formed UTF-8 sequence at text[at] (Unicode table 3-7),
-// or 0 when there is none; bad then receives the length of the maximal
-// ill-formed subsequence there (at least 1).
-size_t utf8_sequence(std::string_view text, size_t at, size_t& bad) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // no overlong forms
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    bad = 1;
-    return 0;
-  }
-  size_t good = 1;
-  if (in_range(text, at + 1, low, high)) {
-    good = 2;
-    while (good < length && in_range(text, at + good, 0x80, 0xBF)) ++good;
-  }
-  if (good == length) return length;
-  bad = good;
-  return 0;
-}
 
 void append_escaped_byte(std::string& out, char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -120,15 +82,7 @@ void append_text_field(std::string& line, std::string& trailer, std::string_view
 
 }  // namespace
 
-bool is_utf8(std::string_view text) {
-  size_t bad = 0;
-  for (size_t at = 0; at < text.size();) {
-    const size_t length = utf8_sequence(text, at, bad);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
+bool is_utf8(std::string_view text) { return utf8::is_valid(text); }
 
 std::string base64(std::string_view bytes) {
   std::string out;
@@ -149,12 +103,11 @@ std::string base64(std::string_view bytes) {
 std::string json_escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  size_t bad = 0;
   for (size_t at = 0; at < text.size();) {
-    const size_t length = utf8_sequence(text, at, bad);
+    const size_t length = utf8::sequence_length(text, at);
     if (length == 0) {
-      out += kReplacementCharacter;
-      at += bad;
+      out += utf8::kReplacement;
+      at += utf8::ill_formed_length(text, at);
     } else if (length == 1) {
       append_escaped_byte(out, text[at++]);
     } else {

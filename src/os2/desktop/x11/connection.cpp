@@ -11,9 +11,7 @@ namespace {
 constexpr const char* kDisplayVariable = "DISPLAY";
 constexpr std::string_view kNoDisplay = "x11 desktop: DISPLAY is not set, so there is no X display to open";
 constexpr std::string_view kCannotOpen = "x11 desktop: cannot open the X display DISPLAY=";
-constexpr std::string_view kNoEwmh = "x11 desktop: cannot set up EWMH atoms on DISPLAY=";
-// The client message that wakes the reader.
-constexpr std::string_view kWakeAtomName = "_OS2_DESKTOP_WAKE";
+constexpr std::string_view kNoAtoms = "x11 desktop: cannot intern atoms on DISPLAY=";
 
 std::string_view connection_error_text(int code) {
   switch (code) {
@@ -78,14 +76,17 @@ std::unique_ptr<Connection> Connection::open(std::string& error) {
   }
   connection->m_screen = screens.data;
 
-  xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection->m_xcb, &connection->m_ewmh);
-  if (cookies == nullptr || xcb_ewmh_init_atoms_replies(&connection->m_ewmh, cookies, nullptr) == 0) {
-    error = std::string(kNoEwmh) + quoted(display);
+  // Every atom in one batch: all requests first, then the replies.
+  const AtomCookies own_cookies = intern_atoms(connection->m_xcb);
+  xcb_intern_atom_cookie_t* ewmh_cookies = xcb_ewmh_init_atoms(connection->m_xcb, &connection->m_ewmh);
+  const bool own_answered = intern_atoms_replies(connection->m_xcb, own_cookies, connection->m_atoms);
+  connection->m_ewmh_ready =
+      ewmh_cookies != nullptr && xcb_ewmh_init_atoms_replies(&connection->m_ewmh, ewmh_cookies, nullptr) != 0;
+  if (!connection->m_ewmh_ready || !own_answered) {
+    error = std::string(kNoAtoms) + quoted(display);
     return nullptr;
   }
-  connection->m_ewmh_ready = true;
 
-  connection->m_wake_atom = connection->atom(kWakeAtomName);
   connection->m_wake_window = xcb_generate_id(connection->m_xcb);
   xcb_create_window(connection->m_xcb, XCB_COPY_FROM_PARENT, connection->m_wake_window, connection->root(), -1, -1,
                     1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -97,20 +98,6 @@ Connection::~Connection() {
   stop();
   if (m_ewmh_ready) xcb_ewmh_connection_wipe(&m_ewmh);
   if (m_xcb != nullptr) xcb_disconnect(m_xcb);
-}
-
-xcb_atom_t Connection::atom(std::string_view name) {
-  std::lock_guard lock(m_atoms_mutex);
-  const std::string key(name);
-  if (const auto found = m_atoms.find(key); found != m_atoms.end()) return found->second;
-  const xcb_intern_atom_cookie_t cookie =
-      xcb_intern_atom(m_xcb, 0, static_cast<uint16_t>(key.size()), key.data());
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_xcb, cookie, nullptr);
-  if (reply == nullptr) return XCB_NONE;  // not cached: the connection is broken
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  m_atoms.emplace(key, atom);
-  return atom;
 }
 
 void Connection::add_event_handler(EventHandler handler) { m_event_handlers.push_back(std::move(handler)); }
@@ -151,7 +138,7 @@ void Connection::wake() {
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = m_wake_window;
-  message.type = m_wake_atom;
+  message.type = m_atoms.wake_up;
   // No event mask: the event goes to the window's creator, this process.
   xcb_send_event(m_xcb, 0, m_wake_window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
   xcb_flush(m_xcb);
@@ -168,7 +155,7 @@ void Connection::read_events() {
     }
     const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
     const bool wake_up = (event->response_type & ~0x80) == XCB_CLIENT_MESSAGE && message->window == m_wake_window &&
-                         message->type == m_wake_atom;
+                         message->type == m_atoms.wake_up;
     if (!wake_up && !m_stopping.load()) {
       for (const EventHandler& handler : m_event_handlers) {
         if (handler(event)) break;

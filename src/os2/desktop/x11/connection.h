@@ -23,9 +23,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
+#include "desktop/x11/atoms.h"
 #include "desktop/x11/input/own_input.h"
 
 namespace os2::desktop::x11 {
@@ -49,8 +49,9 @@ class Connection {
   // The display as given to the connection ($DISPLAY).
   const std::string& display_name() const { return m_display_name; }
 
-  // Interned once, cached, thread-safe.
-  xcb_atom_t atom(std::string_view name);
+  // The atoms xcb-ewmh's table lacks, interned with it when the connection
+  // opened.
+  const Atoms& atoms() const { return m_atoms; }
 
   // Event handlers run on the reader thread, in order of registration, for
   // every event from the server; a handler returns true when it consumed the
@@ -101,11 +102,8 @@ class Connection {
   std::string m_display_name;
   xcb_ewmh_connection_t m_ewmh{};
   bool m_ewmh_ready = false;
+  Atoms m_atoms;
   xcb_window_t m_wake_window = XCB_NONE;
-  xcb_atom_t m_wake_atom = XCB_NONE;
-
-  std::mutex m_atoms_mutex;
-  std::unordered_map<std::string, xcb_atom_t> m_atoms;
 
   std::mutex m_root_mutex;
   uint32_t m_root_mask = 0;

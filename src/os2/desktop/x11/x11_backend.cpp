@@ -9,9 +9,9 @@
 
 #include "desktop/shared/close_signals.h"
 #include "desktop/shared/event_log.h"
-#include "desktop/x11/input/bell.h"
 #include "desktop/x11/draw/draw_window.h"
 #include "desktop/x11/identity.h"
+#include "desktop/x11/input/bell.h"
 #include "desktop/x11/own/menu_popup.h"
 #include "desktop/x11/own/message_box_window.h"
 

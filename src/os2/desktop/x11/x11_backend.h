@@ -8,11 +8,11 @@
 #include <string>
 
 #include "desktop/backend.h"
-#include "desktop/x11/others/client_windows.h"
 #include "desktop/x11/connection.h"
-#include "desktop/x11/own/own_frames.h"
 #include "desktop/x11/input/keyboard.h"
 #include "desktop/x11/input/pointer.h"
+#include "desktop/x11/others/client_windows.h"
+#include "desktop/x11/own/own_frames.h"
 
 namespace os2::desktop::x11 {
 

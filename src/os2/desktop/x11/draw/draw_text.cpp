@@ -4,48 +4,12 @@
 #include <thread>
 #include <cstdint>
 
+#include "desktop/shared/utf8.h"
+
 namespace os2::desktop::x11::draw {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";     // U+2026
-
-// Length of the well-formed UTF-8 sequence at text[pos], or 0 if there is none
-// (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut).
-std::size_t sequence_length(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(pos);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-// End of the character starting at pos in valid UTF-8 text.
-std::size_t next_character(std::string_view text, std::size_t pos) {
-  std::size_t end = pos + 1;
-  while (end < text.size() && (static_cast<std::uint8_t>(text[end]) & 0xC0) == 0x80) ++end;
-  return end;
-}
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 bool fits(cairo_t* cr, std::string_view text, double max_width) { return text_width(cr, text) <= max_width; }
 
@@ -80,7 +44,7 @@ void wrap_paragraph(cairo_t* cr, std::string_view paragraph, double max_width, s
     while (!word.empty()) {
       std::size_t end = 0;
       while (end < word.size()) {
-        const std::size_t next = next_character(word, end);
+        const std::size_t next = utf8::next_character(word, end);
         std::string candidate = line;
         candidate.append(word.substr(0, next));
         if (end > 0 && !fits(cr, candidate, max_width)) break;
@@ -111,22 +75,7 @@ void use_font(cairo_t* cr, const Font& font) {
   cairo_font_options_destroy(options);
 }
 
-std::string valid_utf8(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t length = sequence_length(text, pos);
-    if (length == 0) {
-      result.append(kReplacement);
-      ++pos;
-    } else {
-      result.append(text.substr(pos, length));
-      pos += length;
-    }
-  }
-  return result;
-}
+std::string valid_utf8(std::string_view text) { return utf8::with_bad_bytes_replaced(text); }
 
 double text_width(cairo_t* cr, std::string_view text) {
   const std::string terminated(text);
@@ -162,7 +111,7 @@ std::string elide_text(cairo_t* cr, std::string_view text, double max_width) {
   std::string prefix;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t next = next_character(text, pos);
+    const std::size_t next = utf8::next_character(text, pos);
     std::string candidate(text.substr(0, next));
     candidate.append(kEllipsis);
     if (!fits(cr, candidate, max_width)) break;

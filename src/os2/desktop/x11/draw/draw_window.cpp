@@ -16,6 +16,7 @@
 
 #include "desktop/x11/draw/draw_parts.h"
 #include "desktop/x11/draw/draw_text.h"
+#include "desktop/x11/protocol.h"
 
 namespace os2::desktop::x11::draw {
 namespace {
@@ -28,14 +29,6 @@ constexpr std::uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KE
 
 // How long a shown window waits to be mapped before it asks again.
 constexpr auto kMapAgain = std::chrono::seconds(2);
-
-// The source indication of _NET_ACTIVE_WINDOW for a request the user made.
-constexpr std::uint32_t kSourcePager = 2;  // a user's explicit request
-
-// _MOTIF_WM_HINTS: the functions field is set, and names these.
-constexpr std::uint32_t kMotifFunctions = 1;
-constexpr std::uint32_t kMotifMove = 1u << 2;
-constexpr std::uint32_t kMotifClose = 1u << 5;
 
 // Every drawn window of every connection, by connection and window id.
 // Also counts the cairo surfaces of each connection: cairo keeps one device
@@ -252,13 +245,13 @@ void DrawnWindow::set_properties(const Options& options) {
   if (options.kind == Kind::dialog) {
     // Motif hints, which window managers still read: a dialog can be moved
     // and closed, not minimised, maximised or resized.
-    const std::uint32_t motif[] = {kMotifFunctions, kMotifMove | kMotifClose, 0, 0, 0};
-    const xcb_atom_t motif_atom = m_connection.atom("_MOTIF_WM_HINTS");
-    xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, m_window, motif_atom, motif_atom, 32, 5, motif);
+    const std::uint32_t hints[] = {motif::kFunctions, motif::kFunctionMove | motif::kFunctionClose, 0, 0, 0};
+    const xcb_atom_t motif_atom = m_connection.atoms().motif_wm_hints;
+    xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, m_window, motif_atom, motif_atom, 32, motif::kHintFields, hints);
   }
 
-  xcb_atom_t protocols[] = {m_connection.atom("WM_DELETE_WINDOW")};
-  xcb_icccm_set_wm_protocols(xcb, m_window, m_connection.atom("WM_PROTOCOLS"), 1, protocols);
+  xcb_atom_t protocols[] = {m_connection.atoms().wm_delete_window};
+  xcb_icccm_set_wm_protocols(xcb, m_window, m_connection.ewmh().WM_PROTOCOLS, 1, protocols);
   xcb_icccm_wm_hints_t hints{};
   xcb_icccm_wm_hints_set_input(&hints, 1);
   xcb_icccm_wm_hints_set_normal(&hints);
@@ -383,7 +376,7 @@ void DrawnWindow::request_map() {
 void DrawnWindow::activate() {
   xcb_ewmh_connection_t& ewmh = m_connection.ewmh();
   xcb_ewmh_request_change_active_window(&ewmh, m_connection.screen_number(), m_window,
-                                        static_cast<xcb_ewmh_client_source_type_t>(kSourcePager), XCB_CURRENT_TIME,
+                                        static_cast<xcb_ewmh_client_source_type_t>(netwm::kSourceUser), XCB_CURRENT_TIME,
                                         XCB_NONE);
   xcb_flush(m_connection.xcb());
 }

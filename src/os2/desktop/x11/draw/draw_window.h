@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -21,30 +22,9 @@
 #include <string_view>
 
 #include "desktop/x11/connection.h"
-
-#include <xcb/xcb_keysyms.h>
+#include "desktop/x11/protocol.h"
 
 namespace os2::desktop::x11::draw {
-
-// The keysyms the layer's windows act on (values of the X protocol).
-namespace keysym {
-inline constexpr xcb_keysym_t kReturn = 0xff0d;
-inline constexpr xcb_keysym_t kKeypadEnter = 0xff8d;
-inline constexpr xcb_keysym_t kEscape = 0xff1b;
-inline constexpr xcb_keysym_t kTab = 0xff09;
-inline constexpr xcb_keysym_t kBackTab = 0xfe20;  // ISO_Left_Tab: Shift+Tab
-inline constexpr xcb_keysym_t kSpace = 0x0020;
-inline constexpr xcb_keysym_t kLeft = 0xff51;
-inline constexpr xcb_keysym_t kUp = 0xff52;
-inline constexpr xcb_keysym_t kRight = 0xff53;
-inline constexpr xcb_keysym_t kDown = 0xff54;
-inline constexpr xcb_keysym_t kPageUp = 0xff55;
-inline constexpr xcb_keysym_t kPageDown = 0xff56;
-inline constexpr xcb_keysym_t kHome = 0xff50;
-inline constexpr xcb_keysym_t kEnd = 0xff57;
-inline constexpr xcb_keysym_t kKeypadUp = 0xff97;
-inline constexpr xcb_keysym_t kKeypadDown = 0xff99;
-}  // namespace keysym
 
 // A copy of one event from the server, as the reader thread saw it.
 struct Event {

@@ -1,15 +1,14 @@
 #include "desktop/x11/input/keyboard_stream.h"
 
+#include "desktop/x11/protocol.h"
+
 namespace os2::desktop::x11 {
 namespace {
 
-// X keycodes are evdev codes shifted by 8.
-constexpr uint8_t kKeycodeOffset = 8;
-
 std::optional<KeyMessage> translated(KeyTranslator& translator, uint8_t keycode, KeyAction action,
                                      std::optional<USHORT> character) {
-  if (keycode < kKeycodeOffset) return std::nullopt;
-  return translator.translate(static_cast<uint16_t>(keycode - kKeycodeOffset), static_cast<int32_t>(action),
+  if (keycode < kEvdevToKeycode) return std::nullopt;
+  return translator.translate(static_cast<uint16_t>(keycode - kEvdevToKeycode), static_cast<int32_t>(action),
                               character);
 }
 

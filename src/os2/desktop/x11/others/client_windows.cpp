@@ -41,23 +41,25 @@ SWCNTRL window_list_control() {
 }  // namespace
 
 ClientWindows::ClientWindows(Connection& connection) : m_connection(connection), m_xcb(connection.xcb()) {
+  const xcb_ewmh_connection_t& ewmh = connection.ewmh();
+  const x11::Atoms& atoms = connection.atoms();
   m_atoms = Atoms{
-      connection.atom("_NET_CLIENT_LIST"),
-      connection.atom("_NET_CLIENT_LIST_STACKING"),
-      connection.atom("_NET_ACTIVE_WINDOW"),
-      connection.atom("_NET_SUPPORTING_WM_CHECK"),
+      ewmh._NET_CLIENT_LIST,
+      ewmh._NET_CLIENT_LIST_STACKING,
+      ewmh._NET_ACTIVE_WINDOW,
+      ewmh._NET_SUPPORTING_WM_CHECK,
       XCB_ATOM_WM_NAME,
-      connection.atom("_NET_WM_NAME"),
-      connection.atom("UTF8_STRING"),
-      connection.atom("_NET_WM_PID"),
-      connection.atom("_NET_WM_STATE"),
-      connection.atom("_NET_WM_STATE_SKIP_TASKBAR"),
-      connection.atom("_NET_WM_STATE_HIDDEN"),
-      connection.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
-      connection.atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
-      connection.atom("_NET_FRAME_EXTENTS"),
-      connection.atom("WM_STATE"),
-      connection.atom("WM_CHANGE_STATE"),
+      ewmh._NET_WM_NAME,
+      ewmh.UTF8_STRING,
+      ewmh._NET_WM_PID,
+      ewmh._NET_WM_STATE,
+      ewmh._NET_WM_STATE_SKIP_TASKBAR,
+      ewmh._NET_WM_STATE_HIDDEN,
+      ewmh._NET_WM_STATE_MAXIMIZED_VERT,
+      ewmh._NET_WM_STATE_MAXIMIZED_HORZ,
+      ewmh._NET_FRAME_EXTENTS,
+      atoms.wm_state,
+      atoms.wm_change_state,
       XCB_ATOM_WM_CLASS,
   };
   m_window_list_entry = m_own.add(window_list_control());

@@ -23,9 +23,9 @@
 
 #include "desktop/shared/switch_list.h"
 #include "desktop/x11/connection.h"
+#include "desktop/x11/others/client_list.h"
 #include "desktop/x11/others/foreign_geometry.h"
 #include "desktop/x11/others/foreign_handles.h"
-#include "desktop/x11/others/client_list.h"
 #include "desktop/x11/others/translation.h"
 
 namespace os2::desktop::x11 {

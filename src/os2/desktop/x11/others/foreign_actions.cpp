@@ -11,14 +11,12 @@
 #include "desktop/keys/key_codes.h"
 #include "desktop/x11/coordinates.h"
 #include "desktop/x11/others/client_windows.h"
+#include "desktop/x11/protocol.h"
 
 namespace os2::desktop::x11 {
 namespace {
 
-constexpr uint32_t kIconicState = 3;       // ICCCM: WM_CHANGE_STATE asks for it
-constexpr uint8_t kEvdevToX = 8;           // X keycode = evdev code + 8
 constexpr uint16_t kEvdevMenuKey = 127;    // KEY_COMPOSE, the Menu key
-constexpr uint16_t kEvdevCodes = 256;      // X keycodes end at 255
 constexpr uint8_t kLeftButton = 1;
 constexpr uint8_t kRightButton = 3;        // PM's button 2
 // How long a click waits for the server to carry out its press or release.
@@ -31,8 +29,8 @@ constexpr auto kButtonPoll = std::chrono::milliseconds(1);
 
 // The X keycode of a scan code, or 0.
 uint8_t keycode_for(UCHAR scan_code) {
-  for (uint16_t code = 1; code + kEvdevToX < kEvdevCodes; ++code) {
-    if (scan_code_for(code) == scan_code) return static_cast<uint8_t>(code + kEvdevToX);
+  for (uint16_t code = 1; code + kEvdevToKeycode < kKeycodeLimit; ++code) {
+    if (scan_code_for(code) == scan_code) return static_cast<uint8_t>(code + kEvdevToKeycode);
   }
   return 0;
 }
@@ -138,11 +136,11 @@ ULONG ClientWindows::carry_out(uint32_t window, const Translation& translation, 
   const int screen = m_connection.screen_number();
   const auto maximized = [&](xcb_ewmh_wm_state_action_t action) {
     xcb_ewmh_request_change_wm_state(&ewmh, screen, *client, action, m_atoms.maximized_vert, m_atoms.maximized_horz,
-                                     XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+                                     static_cast<xcb_ewmh_client_source_type_t>(netwm::kSourceUser));
   };
   switch (translation.action) {
     case ForeignAction::iconify:
-      m_connection.send_to_root(*client, m_atoms.wm_change_state, {kIconicState, 0, 0, 0, 0});
+      m_connection.send_to_root(*client, m_atoms.wm_change_state, {icccm::kIconicState, 0, 0, 0, 0});
       break;
     case ForeignAction::restore:
       maximized(XCB_EWMH_WM_STATE_REMOVE);
@@ -153,7 +151,7 @@ ULONG ClientWindows::carry_out(uint32_t window, const Translation& translation, 
       if (is_iconic(*client)) activate(*client);
       break;
     case ForeignAction::close:
-      xcb_ewmh_request_close_window(&ewmh, screen, *client, XCB_CURRENT_TIME, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+      xcb_ewmh_request_close_window(&ewmh, screen, *client, XCB_CURRENT_TIME, static_cast<xcb_ewmh_client_source_type_t>(netwm::kSourceUser));
       break;
     case ForeignAction::activate:
       activate(*client);
@@ -166,7 +164,7 @@ ULONG ClientWindows::carry_out(uint32_t window, const Translation& translation, 
         if (!wait_until_active(*client)) return PMERR_INVALID_WINDOW;
       }
       if (translation.action == ForeignAction::menu_key) {
-        fake_key(kEvdevMenuKey + kEvdevToX, true, true);
+        fake_key(kEvdevMenuKey + kEvdevToKeycode, true, true);
       } else {
         const uint8_t keycode = keycode_for(translation.scan_code);
         if (keycode == 0) return PMERR_PARAMETER_OUT_OF_RANGE;

@@ -11,6 +11,8 @@
 
 #include "desktop/x11/others/client_windows.h"
 #include "desktop/x11/others/window_title.h"
+#include "desktop/x11/protocol.h"
+#include "desktop/x11/reply.h"
 #include "desktop/x11/window_properties.h"
 
 namespace os2::desktop::x11 {
@@ -19,21 +21,12 @@ namespace {
 constexpr uint32_t kTitleBytes = 4096;
 constexpr uint32_t kClassBytes = 1024;
 constexpr uint32_t kStateBytes = 64 * 4;
-constexpr uint32_t kIconicState = 3;  // ICCCM WM_STATE
 // How long an action waits for the window manager to activate a window
 // before it sends keys to it.
 constexpr auto kActivationWait = std::chrono::milliseconds(500);
 constexpr auto kActivationPoll = std::chrono::milliseconds(2);
 // How far up the X tree a window's client is looked for.
 constexpr int kMaxDepth = 64;
-
-template <typename Reply>
-struct Freed {
-  Reply* reply;
-  ~Freed() { std::free(reply); }
-  Reply* operator->() const { return reply; }
-  explicit operator bool() const { return reply != nullptr; }
-};
 
 bool contains(const std::vector<uint32_t>& values, uint32_t value) {
   return std::find(values.begin(), values.end(), value) != values.end();
@@ -45,7 +38,7 @@ bool ClientWindows::foreign_window_exists(HWND hwnd) {
   std::lock_guard lock(m_mutex);
   const auto window = live_window(hwnd);
   if (!window) return false;
-  Freed<xcb_get_window_attributes_reply_t> attributes{
+  const Reply<xcb_get_window_attributes_reply_t> attributes{
       xcb_get_window_attributes_reply(m_xcb, xcb_get_window_attributes(m_xcb, *window), nullptr)};
   if (!attributes) window_gone(*window);
   return static_cast<bool>(attributes);
@@ -60,12 +53,12 @@ std::optional<ClientWindows::Placement> ClientWindows::placement(uint32_t window
   const auto extents_cookie = request_property(m_xcb, window, m_atoms.frame_extents, 16, XCB_ATOM_CARDINAL);
   const auto wm_state_cookie = request_property(m_xcb, window, m_atoms.wm_state, 8, m_atoms.wm_state);
   const auto state_cookie = request_property(m_xcb, window, m_atoms.wm_state_ewmh, kStateBytes, XCB_ATOM_ATOM);
-  Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(m_xcb, geometry_cookie, nullptr)};
-  Freed<xcb_translate_coordinates_reply_t> translated{
+  const Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(m_xcb, geometry_cookie, nullptr)};
+  const Reply<xcb_translate_coordinates_reply_t> translated{
       xcb_translate_coordinates_reply(m_xcb, translate_cookie, nullptr)};
-  Freed<xcb_get_window_attributes_reply_t> attributes{
+  const Reply<xcb_get_window_attributes_reply_t> attributes{
       xcb_get_window_attributes_reply(m_xcb, attributes_cookie, nullptr)};
-  Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(m_xcb, tree_cookie, nullptr)};
+  const Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(m_xcb, tree_cookie, nullptr)};
   const Property extents = collect_property(m_xcb, extents_cookie);
   const Property wm_state = collect_property(m_xcb, wm_state_cookie);
   const Property state = collect_property(m_xcb, state_cookie);
@@ -81,7 +74,7 @@ std::optional<ClientWindows::Placement> ClientWindows::placement(uint32_t window
                          static_cast<LONG>(extents.values[2]), static_cast<LONG>(extents.values[3])};
   }
   WindowState flags;
-  flags.iconic = (!wm_state.values.empty() && wm_state.values.front() == kIconicState) ||
+  flags.iconic = (!wm_state.values.empty() && wm_state.values.front() == icccm::kIconicState) ||
                  contains(state.values, m_atoms.hidden);
   flags.maximized = contains(state.values, m_atoms.maximized_vert) && contains(state.values, m_atoms.maximized_horz);
   flags.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -93,7 +86,7 @@ std::optional<ClientWindows::Placement> ClientWindows::placement(uint32_t window
   if (!where.client && tree->parent != root) {
     // A child window is placed in its parent, origin at the parent's lower
     // left corner.
-    Freed<xcb_get_geometry_reply_t> parent{xcb_get_geometry_reply(m_xcb, xcb_get_geometry(m_xcb, tree->parent), nullptr)};
+    const Reply<xcb_get_geometry_reply_t> parent{xcb_get_geometry_reply(m_xcb, xcb_get_geometry(m_xcb, tree->parent), nullptr)};
     if (parent) {
       const ClientArea inner{geometry->x, geometry->y, geometry->width, geometry->height};
       where.in_parent = foreign_swp(hwnd, inner, FrameExtents{}, flags, parent->height);
@@ -168,13 +161,13 @@ ULONG ClientWindows::foreign_children(HWND parent, std::vector<HWND>& children) 
   } else {
     const auto window = m_handles.window_of(parent);
     if (!window) return PMERR_INVALID_HWND;
-    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, *window), nullptr)};
+    const Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, *window), nullptr)};
     if (!tree) {
       window_gone(*window);
       return PMERR_INVALID_HWND;
     }
-    const xcb_window_t* begin = xcb_query_tree_children(tree.reply);
-    windows.assign(begin, begin + xcb_query_tree_children_length(tree.reply));
+    const xcb_window_t* begin = xcb_query_tree_children(tree.get());
+    windows.assign(begin, begin + xcb_query_tree_children_length(tree.get()));
     std::reverse(windows.begin(), windows.end());  // X lists bottom to top
   }
   for (const uint32_t window : windows) {
@@ -203,7 +196,7 @@ std::optional<uint32_t> ClientWindows::client_of(uint32_t window) {
     const Property wm_state = read_property(m_xcb, current, m_atoms.wm_state, 8);
     if (!wm_state.window_alive) return std::nullopt;
     if (wm_state.type != XCB_NONE) return current;
-    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, current), nullptr)};
+    const Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, current), nullptr)};
     if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) return std::nullopt;
     current = tree->parent;
   }
@@ -212,7 +205,7 @@ std::optional<uint32_t> ClientWindows::client_of(uint32_t window) {
 
 bool ClientWindows::is_iconic(uint32_t window) {
   const Property wm_state = read_property(m_xcb, window, m_atoms.wm_state, 8);
-  return !wm_state.values.empty() && wm_state.values.front() == kIconicState;
+  return !wm_state.values.empty() && wm_state.values.front() == icccm::kIconicState;
 }
 
 ULONG ClientWindows::activate(uint32_t window) {
@@ -221,7 +214,7 @@ ULONG ClientWindows::activate(uint32_t window) {
   // Source indication 2: a pager or taskbar acting for the user, which
   // window managers obey (and which restores an iconified window).
   xcb_ewmh_request_change_active_window(&m_connection.ewmh(), m_connection.screen_number(), *client,
-                                        XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, m_active);
+                                        static_cast<xcb_ewmh_client_source_type_t>(netwm::kSourceUser), XCB_CURRENT_TIME, m_active);
   xcb_flush(m_xcb);
   return 0;
 }

@@ -5,8 +5,8 @@
 
 #include "desktop/x11/draw/draw_parts.h"
 #include "desktop/x11/draw/draw_text.h"
-#include "desktop/x11/own/menu_layout.h"
 #include "desktop/x11/draw/paint_ops.h"
+#include "desktop/x11/own/menu_layout.h"
 
 namespace os2::desktop::x11::draw {
 namespace {

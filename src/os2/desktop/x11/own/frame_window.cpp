@@ -12,38 +12,13 @@
 
 #include "desktop/backend.h"
 #include "desktop/x11/coordinates.h"
-#include "desktop/x11/own/frame_drawing.h"
 #include "desktop/x11/draw/icon_image.h"
+#include "desktop/x11/own/frame_drawing.h"
 #include "desktop/x11/own/menu_popup.h"
+#include "desktop/x11/protocol.h"
 
 namespace os2::desktop::x11 {
 namespace {
-
-// _MOTIF_WM_HINTS: which functions and decorations the window manager gives
-// the window, from the frame's FCF_* flags.
-namespace motif {
-constexpr std::uint32_t kFunctions = 1u << 0;
-constexpr std::uint32_t kDecorations = 1u << 1;
-constexpr std::uint32_t kFunctionResize = 1u << 1;
-constexpr std::uint32_t kFunctionMove = 1u << 2;
-constexpr std::uint32_t kFunctionMinimize = 1u << 3;
-constexpr std::uint32_t kFunctionMaximize = 1u << 4;
-constexpr std::uint32_t kFunctionClose = 1u << 5;
-constexpr std::uint32_t kDecorBorder = 1u << 1;
-constexpr std::uint32_t kDecorResize = 1u << 2;
-constexpr std::uint32_t kDecorTitle = 1u << 3;
-constexpr std::uint32_t kDecorMinimize = 1u << 5;
-constexpr std::uint32_t kDecorMaximize = 1u << 6;
-}  // namespace motif
-
-// ICCCM's WM_CHANGE_STATE asks the window manager to iconify a window.
-constexpr std::uint32_t kIconicState = 3;
-// _NET_WM_MOVERESIZE directions and the source of a user's request.
-constexpr std::uint32_t kSizeBottomRight = 4;
-constexpr std::uint32_t kMove = 8;
-constexpr std::uint32_t kSizeKeyboard = 9;
-constexpr std::uint32_t kMoveKeyboard = 10;
-constexpr std::uint32_t kSourceUser = 2;
 
 std::string capitalised(std::string_view name) {
   std::string text(name);
@@ -122,13 +97,14 @@ void FrameWindow::run() {
           xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, m_connection.root()), nullptr);
       const bool button = pointer != nullptr && (pointer->mask & XCB_BUTTON_MASK_1) != 0;
       const bool move = *track == TF_MOVE;
-      const std::uint32_t direction = button ? (move ? kMove : kSizeBottomRight) : (move ? kMoveKeyboard : kSizeKeyboard);
+      const std::uint32_t direction = button ? (move ? netwm::kMove : netwm::kSizeBottomRight)
+                                              : (move ? netwm::kMoveKeyboard : netwm::kSizeKeyboard);
       xcb_ungrab_pointer(xcb, XCB_CURRENT_TIME);  // the window manager needs the pointer
       xcb_ewmh_request_wm_moveresize(&m_connection.ewmh(), m_connection.screen_number(), m_window->id(),
                                      pointer != nullptr ? pointer->root_x : 0, pointer != nullptr ? pointer->root_y : 0,
                                      static_cast<xcb_ewmh_moveresize_direction_t>(direction),
                                      button ? XCB_BUTTON_INDEX_1 : XCB_BUTTON_INDEX_ANY,
-                                     static_cast<xcb_ewmh_client_source_type_t>(kSourceUser));
+                                     static_cast<xcb_ewmh_client_source_type_t>(netwm::kSourceUser));
       xcb_flush(xcb);
       std::free(pointer);
     }
@@ -235,8 +211,8 @@ void FrameWindow::set_static_properties(const FramePicture& picture) {
     decorations |= motif::kDecorMaximize;
   }
   const std::uint32_t hints[] = {motif::kFunctions | motif::kDecorations, functions, decorations, 0, 0};
-  const xcb_atom_t motif_atom = m_connection.atom("_MOTIF_WM_HINTS");
-  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, id, motif_atom, motif_atom, 32, 5, hints);
+  const xcb_atom_t motif_atom = m_connection.atoms().motif_wm_hints;
+  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, id, motif_atom, motif_atom, 32, motif::kHintFields, hints);
 
   if (!picture.icon.empty()) {
     const std::vector<IconImage> images =
@@ -275,7 +251,7 @@ void FrameWindow::set_skip_taskbar(bool skip) {
     xcb_ewmh_request_change_wm_state(&ewmh, m_connection.screen_number(), id,
                                      skip ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE,
                                      ewmh._NET_WM_STATE_SKIP_TASKBAR, ewmh._NET_WM_STATE_SKIP_PAGER,
-                                     static_cast<xcb_ewmh_client_source_type_t>(kSourceUser));
+                                     static_cast<xcb_ewmh_client_source_type_t>(netwm::kSourceUser));
   }
   xcb_flush(m_connection.xcb());
 }
@@ -287,10 +263,10 @@ void FrameWindow::request_state(ULONG state) {
   const auto maximise = [&](xcb_ewmh_wm_state_action_t action) {
     xcb_ewmh_request_change_wm_state(&ewmh, m_connection.screen_number(), id, action,
                                      ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ,
-                                     static_cast<xcb_ewmh_client_source_type_t>(kSourceUser));
+                                     static_cast<xcb_ewmh_client_source_type_t>(netwm::kSourceUser));
   };
   if (state == SWP_MINIMIZE) {
-    m_connection.send_to_root(id, m_connection.atom("WM_CHANGE_STATE"), {kIconicState, 0, 0, 0, 0});
+    m_connection.send_to_root(id, m_connection.atoms().wm_change_state, {icccm::kIconicState, 0, 0, 0, 0});
   } else if (state == SWP_MAXIMIZE) {
     if (m_x_state == SWP_MINIMIZE) m_window->activate();
     maximise(XCB_EWMH_WM_STATE_ADD);
@@ -413,13 +389,13 @@ void FrameWindow::handle(const draw::Event& event) {
       break;
     case XCB_PROPERTY_NOTIFY: {
       const xcb_atom_t atom = event.as<xcb_property_notify_event_t>().atom;
-      if (atom == m_connection.ewmh()._NET_WM_STATE || atom == m_connection.atom("WM_STATE")) read_back();
+      if (atom == m_connection.ewmh()._NET_WM_STATE || atom == m_connection.atoms().wm_state) read_back();
       break;
     }
     case XCB_CLIENT_MESSAGE: {
       const auto& message = event.as<xcb_client_message_event_t>();
-      if (message.type == m_connection.atom("WM_PROTOCOLS") &&
-          message.data.data32[0] == m_connection.atom("WM_DELETE_WINDOW")) {
+      if (message.type == m_connection.ewmh().WM_PROTOCOLS &&
+          message.data.data32[0] == m_connection.atoms().wm_delete_window) {
         os2::pm::frame_close_by_user(m_frame);
       }
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/shared/utf8.h"
 #include "desktop/x11/draw/draw_text.h"
 #include "desktop/x11/draw/paint_ops.h"
 
@@ -26,20 +27,6 @@ constexpr double kOverlap = 3;          // a cascade covers its parent's edge by
 constexpr double kMaxItemExtent = 2048;
 constexpr double kMaxMenuWidth = 4096;
 constexpr double kMaxMenuHeight = 32767;
-
-// The code point of the valid UTF-8 character at text[pos] and its length.
-char32_t decode(std::string_view text, std::size_t pos, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
-  const char32_t lead = byte(pos);
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  char32_t c = lead & (0x3F >> (length - 1));
-  for (std::size_t i = 1; i < length && pos + i < text.size(); ++i) c = (c << 6) | (byte(pos + i) & 0x3F);
-  return c;
-}
 
 std::string without_tildes(std::string_view text) {
   std::string result;
@@ -130,7 +117,7 @@ Label parse_label(std::string_view raw) {
     ++pos;
     if (label.mnemonic != 0 || pos >= main.size() || main[pos] == '~') continue;
     std::size_t length = 0;
-    const char32_t c = decode(main, pos, length);
+    const char32_t c = utf8::decode(main, pos, length);  // main is valid UTF-8
     label.mnemonic = fold_case(c);
     label.mnemonic_begin = label.text.size();
     label.mnemonic_end = label.mnemonic_begin + length;

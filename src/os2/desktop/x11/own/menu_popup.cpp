@@ -35,12 +35,6 @@ constexpr int kDragDistance = 3;
 // otherwise open window after window).
 constexpr std::size_t kMaxLevels = 16;
 
-// extra keysyms menus use beside draw::keysym's.
-constexpr xcb_keysym_t kKeypadLeft = 0xff96;
-constexpr xcb_keysym_t kKeypadRight = 0xff98;
-constexpr xcb_keysym_t kKeypadHome = 0xff95;
-constexpr xcb_keysym_t kKeypadEnd = 0xff9c;
-
 // The cancel token of one menu: another menu starting, or close_menu(),
 // dismisses it through its window's wake-up.
 class MenuRun {
@@ -410,31 +404,31 @@ class MenuSession {
     const std::vector<MenuPictureItem>& items = top.picture.items;
     std::optional<std::size_t> target = top.selected;
     switch (symbol) {
-      case draw::keysym::kUp:
-      case draw::keysym::kKeypadUp: target = menu::next_selectable(items, top.selected, -1); break;
-      case draw::keysym::kDown:
-      case draw::keysym::kKeypadDown: target = menu::next_selectable(items, top.selected, 1); break;
-      case draw::keysym::kHome:
-      case kKeypadHome: target = menu::next_selectable(items, std::nullopt, 1); break;
-      case draw::keysym::kEnd:
-      case kKeypadEnd: target = menu::next_selectable(items, std::nullopt, -1); break;
-      case draw::keysym::kRight:
-      case kKeypadRight:
+      case keysym::kUp:
+      case keysym::kKeypadUp: target = menu::next_selectable(items, top.selected, -1); break;
+      case keysym::kDown:
+      case keysym::kKeypadDown: target = menu::next_selectable(items, top.selected, 1); break;
+      case keysym::kHome:
+      case keysym::kKeypadHome: target = menu::next_selectable(items, std::nullopt, 1); break;
+      case keysym::kEnd:
+      case keysym::kKeypadEnd: target = menu::next_selectable(items, std::nullopt, -1); break;
+      case keysym::kRight:
+      case keysym::kKeypadRight:
         if (top.selected && menu::has_submenu(items[*top.selected])) open_child(top_index, *top.selected, true);
         return;
-      case draw::keysym::kLeft:
-      case kKeypadLeft:
+      case keysym::kLeft:
+      case keysym::kKeypadLeft:
         if (top_index > 0) close_above(top_index - 1);
         return;
-      case draw::keysym::kEscape:
+      case keysym::kEscape:
         if (top_index > 0) {
           close_above(top_index - 1);
         } else {
           dismiss();
         }
         return;
-      case draw::keysym::kReturn:
-      case draw::keysym::kKeypadEnter:
+      case keysym::kReturn:
+      case keysym::kKeypadEnter:
         if (top.selected) activate(top_index, *top.selected);
         return;
       default: {

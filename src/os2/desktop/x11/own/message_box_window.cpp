@@ -182,8 +182,8 @@ class MessageBoxWindow {
                           screen->height_in_pixels);
     cairo_destroy(cr);
     m_window.resize(m_layout.width, m_layout.height);
-    m_delete_window = connection.atom("WM_DELETE_WINDOW");
-    m_protocols = connection.atom("WM_PROTOCOLS");
+    m_delete_window = connection.atoms().wm_delete_window;
+    m_protocols = connection.ewmh().WM_PROTOCOLS;
   }
 
   // ICCCM: the window manager keeps the box above its owner's window.
@@ -257,21 +257,21 @@ class MessageBoxWindow {
   std::optional<ULONG> key(xcb_keysym_t symbol) {
     const std::size_t count = m_choices.buttons.size();
     switch (symbol) {
-      case draw::keysym::kReturn:
-      case draw::keysym::kKeypadEnter:
-      case draw::keysym::kSpace: return m_choices.buttons[m_focused].id;
-      case draw::keysym::kEscape:
+      case keysym::kReturn:
+      case keysym::kKeypadEnter:
+      case keysym::kSpace: return m_choices.buttons[m_focused].id;
+      case keysym::kEscape:
         if (m_choices.escape_answer != 0) return m_choices.escape_answer;
         break;
-      case draw::keysym::kTab:
-      case draw::keysym::kRight:
-      case draw::keysym::kDown:
+      case keysym::kTab:
+      case keysym::kRight:
+      case keysym::kDown:
         m_focused = (m_focused + 1) % count;
         paint();
         break;
-      case draw::keysym::kBackTab:
-      case draw::keysym::kLeft:
-      case draw::keysym::kUp:
+      case keysym::kBackTab:
+      case keysym::kLeft:
+      case keysym::kUp:
         m_focused = (m_focused + count - 1) % count;
         paint();
         break;

@@ -204,8 +204,8 @@ class WindowList {
       }
       case XCB_CLIENT_MESSAGE: {
         const auto& message = event.as<xcb_client_message_event_t>();
-        if (message.type == m_connection.atom("WM_PROTOCOLS") && message.format == 32 &&
-            message.data.data32[0] == m_connection.atom("WM_DELETE_WINDOW")) {
+        if (message.type == m_connection.ewmh().WM_PROTOCOLS && message.format == 32 &&
+            message.data.data32[0] == m_connection.atoms().wm_delete_window) {
           return Outcome::close;
         }
         break;
@@ -221,19 +221,19 @@ class WindowList {
     const long page = static_cast<long>(m_layout.visible_rows);
     long target = static_cast<long>(m_selected);
     switch (symbol) {
-      case draw::keysym::kReturn:
-      case draw::keysym::kKeypadEnter:
+      case keysym::kReturn:
+      case keysym::kKeypadEnter:
         if (count > 0 && !m_entries[m_selected].grayed) return Outcome::pick;
         return Outcome::stay;
-      case draw::keysym::kEscape: return Outcome::close;
-      case draw::keysym::kUp:
-      case draw::keysym::kKeypadUp: target -= 1; break;
-      case draw::keysym::kDown:
-      case draw::keysym::kKeypadDown: target += 1; break;
-      case draw::keysym::kPageUp: target -= page; break;
-      case draw::keysym::kPageDown: target += page; break;
-      case draw::keysym::kHome: target = 0; break;
-      case draw::keysym::kEnd: target = count - 1; break;
+      case keysym::kEscape: return Outcome::close;
+      case keysym::kUp:
+      case keysym::kKeypadUp: target -= 1; break;
+      case keysym::kDown:
+      case keysym::kKeypadDown: target += 1; break;
+      case keysym::kPageUp: target -= page; break;
+      case keysym::kPageDown: target += page; break;
+      case keysym::kHome: target = 0; break;
+      case keysym::kEnd: target = count - 1; break;
       default: return Outcome::stay;
     }
     if (count == 0) return Outcome::stay;
