@@ -7,6 +7,7 @@
 // whole suite; each test starts and ends its own windows.
 #include <gtest/gtest.h>
 #include <os2/pm.h>
+#include <os2/testing/pm_testing.h>
 #include <signal.h>
 #include <xcb/xcb.h>
 
@@ -25,6 +26,7 @@
 
 #include "child_process.h"
 #include "fixture_window.h"
+#include "own_windows.h"
 #include "support/scoped_env.h"
 #include "wait_for.h"
 #include "wm_peers.h"
@@ -82,7 +84,16 @@ BOOL record_hook(HAB /*hab*/, PQMSG message, ULONG /*fs*/) {
 
 PFN record_hook_address() { return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(record_hook)); }
 
+// The scan codes and up flags of the keys the own frame's client received.
+std::mutex g_client_mutex;
+std::vector<std::pair<UCHAR, bool>> g_client_keys;
+
 MRESULT own_client_procedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR) {
+    const auto value = static_cast<ULONG>(reinterpret_cast<uintptr_t>(mp1));
+    std::lock_guard lock(g_client_mutex);
+    g_client_keys.emplace_back(static_cast<UCHAR>(value >> 24), (value & KC_KEYUP) != 0);
+  }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -90,14 +101,14 @@ MRESULT own_client_procedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // messages until the frame is closed.
 class OwnFrame {
  public:
-  explicit OwnFrame(const std::string& title) {
+  explicit OwnFrame(const std::string& title, ULONG frame_flags = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_TASKLIST) {
     std::promise<HWND> made;
     std::future<HWND> frame = made.get_future();
-    m_thread = std::thread([title, &made] {
+    m_thread = std::thread([title, frame_flags, &made] {
       const HAB hab = WinInitialize(0);
       const HMQ hmq = WinCreateMsgQueue(hab, 0);
       WinRegisterClass(hab, "OwnFrameClient", own_client_procedure, 0, 0);
-      ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_TASKLIST;
+      ULONG flags = frame_flags;
       HWND client = NULLHANDLE;
       const HWND hwnd = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "OwnFrameClient", title.c_str(), 0, NULLHANDLE,
                                            0, &client);
@@ -529,6 +540,9 @@ TEST_F(ForeignWindows, KeysTheLayerInjectsNeverReachItsOwnHook) {
     seen = g_hook_keys;
     return !seen.empty() && seen.back() == std::make_pair(kScanF12, true);
   }));
+  // No grace period: later tests see the keyboard as a process without a
+  // hook has it.
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
   WinReleaseHook(hab, NULLHANDLE, HK_INPUT, record_hook_address(), NULLHANDLE);
   const std::vector<std::pair<UCHAR, bool>> only_f12{{kScanF12, false}, {kScanF12, true}};
   EXPECT_EQ(seen, only_f12);
@@ -597,6 +611,49 @@ TEST_F(ForeignWindows, OwnFrameTitlesAreValidUtf8ForTaskBars) {
     EXPECT_TRUE(wait_for([&] { return property_bytes(*window, "WM_NAME") == c.title; })) << c.name;
     EXPECT_EQ(property_bytes(*window, "_NET_WM_NAME"), c.net_wm_name) << c.name;
   }
+}
+
+// A program with no input hook (ptrwatch) still gets the keys typed into its
+// frame: characters, and Alt+Space for its system menu.
+TEST_F(ForeignWindows, AFrameOfAProgramWithoutAHookGetsItsKeys) {
+  static constexpr UCHAR kScanA = 30;
+  {
+    std::lock_guard lock(g_client_mutex);
+    g_client_keys.clear();
+  }
+  OwnFrame own("Typed Into", FCF_TITLEBAR | FCF_SIZEBORDER | FCF_TASKLIST | FCF_SYSMENU);
+  std::optional<WindowId> window;
+  ASSERT_TRUE(wait_for([&] { return (window = own_frame_window()).has_value(); }));
+  run_command({"wmctrl", "-i", "-a", hex_id(*window)}, s_session->environment());
+  ASSERT_TRUE(wait_for([&] { return active_window() == *window; }));
+
+  XTestInjector injector(s_session->display());
+  const auto typed_a = [] {
+    std::lock_guard lock(g_client_mutex);
+    return std::count(g_client_keys.begin(), g_client_keys.end(), std::make_pair(kScanA, false)) > 0;
+  };
+  // The focus reaches the frame's thread a moment after the window manager
+  // says it is active: type until the key arrives.
+  EXPECT_TRUE(wait_for([&] {
+    injector.tap(keycode::kA);
+    injector.sync();
+    return wait_for(typed_a, std::chrono::milliseconds(200));
+  })) << "no WM_CHAR reached the frame's client";
+
+  const std::vector<WindowId> before = popup_windows();
+  injector.press(keycode::kAltL);
+  injector.tap(65);  // space
+  injector.release(keycode::kAltL);
+  injector.sync();
+  std::optional<WindowId> menu;
+  EXPECT_TRUE(wait_for([&] {
+    for (const WindowId popup : popup_windows()) {
+      if (std::find(before.begin(), before.end(), popup) == before.end()) menu = popup;
+    }
+    return menu.has_value();
+  })) << "Alt+Space opened no system menu";
+  injector.tap(keycode::kEscape);
+  injector.sync();
 }
 
 // Last: the suite goes on under the replacement window manager.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -47,7 +48,12 @@ std::unique_ptr<X11Backend> X11Backend::open(std::string& error) {
   X11Backend* self = backend.get();
   // First the frames' focus (the keys after it depend on it), then the
   // layer's own windows take their input and exposures.
-  opened.add_event_handler([self](const xcb_generic_event_t* event) { return self->m_frames.watch_focus(event); });
+  opened.add_event_handler([self](const xcb_generic_event_t* event) {
+    const bool consumed = self->m_frames.watch_focus(event);
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) self->want_keys(self->m_keys_for_focus, self->m_frames.focused());
+    return consumed;
+  });
   draw::install_drawn_windows(opened);
   opened.add_event_handler([self](const xcb_generic_event_t* event) { return self->m_windows.handle_event(event); });
   opened.on_connection_lost([self] { self->connection_lost(); });
@@ -88,6 +94,15 @@ void X11Backend::beep(ULONG frequency, ULONG duration) {
   append_to_event_log(beep_event_line(frequency, duration));
   ring_bell(*m_connection, m_keyboard.have_xkb(), frequency, duration);
   std::this_thread::sleep_for(std::chrono::milliseconds(duration));
+}
+
+void X11Backend::want_keys(bool& wanted_by, bool wanted) {
+  std::lock_guard lock(m_keys_mutex);
+  const bool before = m_keys_for_hooks || m_keys_for_focus;
+  wanted_by = wanted;
+  const bool after = m_keys_for_hooks || m_keys_for_focus;
+  if (after && !before) m_keyboard.start();
+  if (!after && before) m_keyboard.stop();
 }
 
 bool X11Backend::close_program() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "desktop/backend.h"
@@ -34,8 +35,11 @@ class X11Backend final : public Backend {
   POINTL pointer_position() override { return m_pointer.position(); }
   void set_pointer_position(POINTL position) override { m_pointer.set_position(position); }
 
-  void start_keyboard() override { m_keyboard.start(); }
-  void stop_keyboard() override { m_keyboard.stop(); }
+  // The raw keys are read while a hook wants them or one of the process's
+  // frames has the focus: a program without a hook gets its keys too
+  // (Alt+Space, F10, typing into its window).
+  void start_keyboard() override { want_keys(m_keys_for_hooks, true); }
+  void stop_keyboard() override { want_keys(m_keys_for_hooks, false); }
 
   HSWITCH add_switch_entry(const SWCNTRL& control) override { return m_windows.add_switch_entry(control); }
   bool remove_switch_entry(HSWITCH handle) override { return m_windows.remove_switch_entry(handle); }
@@ -84,6 +88,7 @@ class X11Backend final : public Backend {
  private:
   explicit X11Backend(std::unique_ptr<Connection> connection);
   bool has_main_frames();
+  void want_keys(bool& wanted_by, bool wanted);
   // A close signal: boxes answered, main frames sent WM_CLOSE; false when
   // there was nothing to close.
   bool close_program();
@@ -94,6 +99,10 @@ class X11Backend final : public Backend {
   Keyboard m_keyboard;
   ClientWindows m_windows;
   OwnFrames m_frames;
+
+  std::mutex m_keys_mutex;  // the two wishes below, and the keyboard's start and stop
+  bool m_keys_for_hooks = false;
+  bool m_keys_for_focus = false;
 };
 
 // The backend as the seam creates it.
