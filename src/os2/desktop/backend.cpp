@@ -10,6 +10,7 @@
 #include "desktop/memory/memory_backend.h"
 #include "desktop/shared/event_log.h"
 #include "desktop/unopened_backend.h"
+#include "dos/module_names.h"
 
 namespace os2::desktop {
 namespace {
@@ -19,6 +20,17 @@ constexpr bool kX11Built = true;
 #else
 constexpr bool kX11Built = false;
 #endif
+
+// Where desktop modules are looked for: beside the layer library (the build
+// tree, where everything sits side by side), then in the installed library
+// folder (an installation, where the plug-in folder holds them).
+std::vector<std::string> desktop_module_folders() {
+  std::vector<std::string> folders;
+  for (const std::string& base : {dos::layer_directory(), dos::installed_library_directory()}) {
+    if (!base.empty()) folders.push_back(base + "/" OS2_DESKTOP_SUBDIR);
+  }
+  return folders;
+}
 
 // Set once, while the backend is created.
 bool g_opened = true;
@@ -31,7 +43,7 @@ Backend* create_backend() {
       // Chosen and not loadable or not openable: no fall-back to another
       // desktop.
       std::string error;
-      if (Backend* opened = open_desktop_module("x11", error)) return opened;
+      if (Backend* opened = open_desktop_module("x11", desktop_module_folders(), error)) return opened;
       write_to_stderr(error + "\n");
       g_opened = false;
       return new UnopenedBackend("x11");

@@ -27,6 +27,14 @@ void text_in_row(cairo_t* cr, const Rect& rect, double x, std::string_view text)
   show_text(cr, x, baseline, text);
 }
 
+// The round icons: a disc of the icon's colour, then white for the sign on it.
+void white_on_disc(cairo_t* cr, double red, double green, double blue) {
+  cairo_arc(cr, 16, 16, 15, 0, 2 * M_PI);
+  cairo_set_source_rgb(cr, red, green, blue);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+}
+
 }  // namespace
 
 const Palette& palette() {
@@ -120,10 +128,7 @@ void draw_icon(cairo_t* cr, Icon icon, double x, double y, double size) {
       cairo_fill(cr);
       break;
     case Icon::error:
-      cairo_arc(cr, 16, 16, 15, 0, 2 * M_PI);
-      cairo_set_source_rgb(cr, 0.80, 0.13, 0.13);
-      cairo_fill(cr);
-      cairo_set_source_rgb(cr, 1, 1, 1);
+      white_on_disc(cr, 0.80, 0.13, 0.13);
       cairo_set_line_width(cr, 3.5);
       cairo_move_to(cr, 10, 10);
       cairo_line_to(cr, 22, 22);
@@ -132,10 +137,7 @@ void draw_icon(cairo_t* cr, Icon icon, double x, double y, double size) {
       cairo_stroke(cr);
       break;
     case Icon::information:
-      cairo_arc(cr, 16, 16, 15, 0, 2 * M_PI);
-      cairo_set_source_rgb(cr, 0.16, 0.38, 0.71);
-      cairo_fill(cr);
-      cairo_set_source_rgb(cr, 1, 1, 1);
+      white_on_disc(cr, 0.16, 0.38, 0.71);
       cairo_arc(cr, 16, 9, 2.2, 0, 2 * M_PI);
       cairo_fill(cr);
       cairo_set_line_width(cr, 4);
@@ -144,10 +146,7 @@ void draw_icon(cairo_t* cr, Icon icon, double x, double y, double size) {
       cairo_stroke(cr);
       break;
     case Icon::question: {
-      cairo_arc(cr, 16, 16, 15, 0, 2 * M_PI);
-      cairo_set_source_rgb(cr, 0.16, 0.38, 0.71);
-      cairo_fill(cr);
-      cairo_set_source_rgb(cr, 1, 1, 1);
+      white_on_disc(cr, 0.16, 0.38, 0.71);
       cairo_set_line_width(cr, 3.5);
       cairo_arc(cr, 16, 12, 5, M_PI, 2.25 * M_PI);  // hook of the question mark
       cairo_curve_to(cr, 18.5, 16.5, 16, 17, 16, 20);
