@@ -47,10 +47,12 @@ class X11Backend final : public Backend {
   bool query_switch_entry(HSWITCH handle, SWCNTRL& control) override {
     return m_windows.query_switch_entry(handle, control);
   }
-  // A frame's entry decides whether task bars list the frame.
+  // A frame's entry decides whether task bars list the frame. An entry may
+  // name any handle: only a frame already on the screen is redrawn (one shown
+  // later reads its entry then), so no record is made for the others.
   bool change_switch_entry(HSWITCH handle, const SWCNTRL& control) override {
     const bool changed = m_windows.change_switch_entry(handle, control);
-    if (changed && control.hwnd != NULLHANDLE) m_frames.frame_changed(control.hwnd);
+    if (changed && control.hwnd != NULLHANDLE) m_frames.entry_changed(control.hwnd);
     return changed;
   }
   bool switch_to(HSWITCH handle) override { return m_windows.switch_to(handle); }

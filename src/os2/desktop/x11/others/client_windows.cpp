@@ -92,6 +92,14 @@ bool ClientWindows::handle_event(const xcb_generic_event_t* event) {
     }
     return true;
   }
+  if (event->response_type == 0) {
+    // A watch selected on a window that was already gone: no DestroyNotify
+    // will come, and the server may give its id to a new window.
+    const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+    if (error->error_code != XCB_WINDOW || !m_pending.watched.erase(error->resource_id)) return false;
+    m_pending.destroyed.push_back(error->resource_id);
+    return true;
+  }
   if (type == XCB_DESTROY_NOTIFY) {
     const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
     // With StructureNotify the event names the window itself.
@@ -136,7 +144,10 @@ std::vector<uint32_t> ClientWindows::read_window_list(xcb_atom_t property) {
 }
 
 void ClientWindows::read_client_list() {
-  const std::vector<uint32_t> windows = read_window_list(m_atoms.client_list);
+  std::vector<uint32_t> windows = read_window_list(m_atoms.client_list);
+  // The process's own windows are no other program's: no record, no handle
+  // (their end would never be seen, as they are not watched).
+  std::erase_if(windows, [this](uint32_t window) { return own_window(window); });
   const ClientList::Change change = m_clients.set_order(windows);
   // Watch first, then read: a change after the read is noted by an event.
   for (const uint32_t window : change.added) watch(window, true);
