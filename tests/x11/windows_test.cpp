@@ -656,6 +656,39 @@ TEST_F(ForeignWindows, AFrameOfAProgramWithoutAHookGetsItsKeys) {
   injector.sync();
 }
 
+// The Window List follows the windows while it is open: a window that goes
+// away leaves it, so the last row is then the last window still there.
+TEST_F(ForeignWindows, WindowListDropsAWindowThatGoesWhileItIsOpen) {
+  constexpr uint8_t kEnd = 115;
+  WindowSpec first_spec, kept_spec, going_spec;
+  first_spec.title = "List first";
+  kept_spec.title = "List kept";
+  going_spec.title = "List going";
+  auto first = open(first_spec);
+  auto kept = open(kept_spec);
+  auto going = open(going_spec);
+  entry_of("List going");
+  run_command({"wmctrl", "-i", "-a", hex_id(first->id())}, s_session->environment());
+  ASSERT_TRUE(wait_for([&] { return active_window() == first->id(); }));
+
+  ASSERT_EQ(WinSwitchToProgram(switch_list().at(0).hswitch), 0u);  // "Window List"
+  std::optional<WmWindow> list;
+  ASSERT_TRUE(wait_for([&] { return (list = wmctrl_find("Window List")).has_value() && active_window() == list->id; }));
+  going.reset();
+  ASSERT_TRUE(wait_for([&] { return !wmctrl_find("List going").has_value(); }));
+
+  // End selects the last row, Enter picks it: the window still there.
+  XTestInjector injector(s_session->display());
+  EXPECT_TRUE(wait_for([&] {
+    if (!wmctrl_find("Window List")) return true;
+    injector.tap(kEnd);
+    injector.tap(keycode::kReturn);
+    injector.sync();
+    return wait_for([&] { return !wmctrl_find("Window List").has_value(); }, std::chrono::milliseconds(300));
+  }));
+  EXPECT_TRUE(wait_for([&] { return active_window() == kept->id(); })) << "active: " << hex_id(active_window());
+}
+
 // Last: the suite goes on under the replacement window manager.
 TEST_F(ForeignWindows, WindowManagerRestartKeepsHandles) {
   WindowSpec spec;

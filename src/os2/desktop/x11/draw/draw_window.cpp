@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -378,7 +379,25 @@ void DrawnWindow::activate() {
   xcb_ewmh_request_change_active_window(&ewmh, m_connection.screen_number(), m_window,
                                         static_cast<xcb_ewmh_client_source_type_t>(netwm::kSourceUser), XCB_CURRENT_TIME,
                                         XCB_NONE);
+  // Without a window manager nobody answers that request, and the window
+  // would never get a key (Escape could not close it): it takes the focus
+  // itself once it is mapped.
+  if (m_mapped && !window_manager_running()) {
+    xcb_set_input_focus(m_connection.xcb(), XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
+  }
   xcb_flush(m_connection.xcb());
+}
+
+bool DrawnWindow::window_manager_running() {
+  xcb_connection_t* xcb = m_connection.xcb();
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      xcb,
+      xcb_get_property(xcb, 0, m_connection.root(), m_connection.ewmh()._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW,
+                       0, 1),
+      nullptr);
+  const bool running = reply != nullptr && xcb_get_property_value_length(reply) >= 4;
+  std::free(reply);
+  return running;
 }
 
 std::optional<Event> DrawnWindow::next_event() {

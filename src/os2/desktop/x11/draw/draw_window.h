@@ -117,6 +117,8 @@ class DrawnWindow {
 
  private:
   void set_properties(const Options& options);
+  // One round trip: whether a window manager says it runs (EWMH).
+  bool window_manager_running();
   void set_size_hints(int x, int y, bool placed = false);
   void request_map();
 

@@ -101,6 +101,10 @@ class ClientWindows {
   // process's own, never another program's.
   bool own_window(uint32_t window) const;
   void watch(uint32_t window, bool client);
+  // handle_event's bookkeeping; listed_changed: the Window List's entries may differ.
+  bool note_event(const xcb_generic_event_t* event, bool& listed_changed);
+  // The switch list without the "Window List" entry itself.
+  std::vector<SWENTRY> window_list_entries();
   void window_gone(uint32_t window);
   HWND handle_of(uint32_t window);
   std::optional<uint32_t> live_window(HWND hwnd);
