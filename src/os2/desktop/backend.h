@@ -97,6 +97,13 @@ class Backend {
   // WinSetWindowPos on another program's window (swp.hwnd): every change of
   // swp.fl made, or none and the PM error; never a part of the request.
   virtual ULONG set_foreign_window_pos(const SWP& /*swp*/) { return PMERR_INVALID_HWND; }
+  // The desktop's size in pixels, as it is now (a real screen changes with
+  // monitors); zero: the window system's own default. Any thread, no lock.
+  struct DesktopSize {
+    LONG cx = 0;
+    LONG cy = 0;
+  };
+  virtual DesktopSize desktop_size() { return {}; }
   // A message to another program's window, done as what a person would do;
   // sent = true for WinSendMsg, which returns once the request has reached
   // the desktop.

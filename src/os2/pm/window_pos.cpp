@@ -192,7 +192,8 @@ BOOL set_window_pos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, UL
     } else if ((fl & SWP_MAXIMIZE) != 0 && window->state != SWP_MAXIMIZE) {
       if (window->state == 0) window->restore = current;
       window->state = SWP_MAXIMIZE;
-      place(system, *window, 0, 0, kDesktopWidth, kDesktopHeight, out);
+      const DesktopExtent desktop = desktop_extent();
+      place(system, *window, 0, 0, desktop.cx, desktop.cy, out);
     } else if ((fl & SWP_RESTORE) != 0 && window->state != 0) {
       window->state = 0;
       const SWP& saved = window->restore;

@@ -54,6 +54,16 @@ std::unique_ptr<X11Backend> X11Backend::open(std::string& error) {
     if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) self->want_keys(self->m_keys_for_focus, self->m_frames.focused());
     return consumed;
   });
+  // The screen's size follows the root window (monitors, xrandr).
+  opened.select_root_events(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  opened.add_event_handler([self](const xcb_generic_event_t* event) {
+    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+    const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+    if (configure->window == self->m_connection->root()) {
+      self->m_connection->set_screen_size(configure->width, configure->height);
+    }
+    return false;
+  });
   draw::install_drawn_windows(opened);
   opened.add_event_handler([self](const xcb_generic_event_t* event) { return self->m_windows.handle_event(event); });
   opened.on_connection_lost([self] { self->connection_lost(); });

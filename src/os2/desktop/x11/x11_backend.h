@@ -32,6 +32,7 @@ class X11Backend final : public Backend {
   ULONG message_box(const MessageBoxRequest& request) override;
   void beep(ULONG frequency, ULONG duration) override;
 
+  DesktopSize desktop_size() override { return {m_connection->screen_width(), m_connection->screen_height()}; }
   POINTL pointer_position() override { return m_pointer.position(); }
   void set_pointer_position(POINTL position) override { m_pointer.set_position(position); }
 

@@ -334,9 +334,8 @@ void DrawnWindow::resize(int width, int height) {
   m_height = std::max(height, 1);
   if (m_surface != nullptr) cairo_xcb_surface_set_size(m_surface, m_width, m_height);
   if (!m_shown) return;
-  xcb_screen_t* screen = m_connection.screen();
-  const int x = std::max(0, (screen->width_in_pixels - m_width) / 2);
-  const int y = std::max(0, (screen->height_in_pixels - m_height) / 2);
+  const int x = std::max(0, (m_connection.screen_width() - m_width) / 2);
+  const int y = std::max(0, (m_connection.screen_height() - m_height) / 2);
   set_size_hints(x, y);
   const std::uint32_t values[] = {static_cast<std::uint32_t>(m_width), static_cast<std::uint32_t>(m_height)};
   xcb_configure_window(m_connection.xcb(), m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
@@ -345,9 +344,8 @@ void DrawnWindow::resize(int width, int height) {
 
 void DrawnWindow::show() {
   xcb_connection_t* xcb = m_connection.xcb();
-  xcb_screen_t* screen = m_connection.screen();
-  const int x = std::max(0, (screen->width_in_pixels - m_width) / 2);
-  const int y = std::max(0, (screen->height_in_pixels - m_height) / 2);
+  const int x = std::max(0, (m_connection.screen_width() - m_width) / 2);
+  const int y = std::max(0, (m_connection.screen_height() - m_height) / 2);
   set_size_hints(x, y);
   const std::int32_t geometry[] = {x, y, m_width, m_height};
   xcb_configure_window(xcb, m_window,

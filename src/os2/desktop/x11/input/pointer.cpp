@@ -32,7 +32,7 @@ POINTL Pointer::last_known() const {
   return POINTL{static_cast<LONG>(packed >> 32), static_cast<LONG>(static_cast<int32_t>(packed & 0xFFFFFFFF))};
 }
 
-int32_t Pointer::screen_height() const { return m_connection.screen()->height_in_pixels; }
+int32_t Pointer::screen_height() const { return m_connection.screen_height(); }
 
 void Pointer::remember(POINTL position) {
   m_last.store((static_cast<int64_t>(position.x) << 32) | static_cast<uint32_t>(position.y));

@@ -91,7 +91,7 @@ ULONG ClientWindows::carry_out(uint32_t window, const WindowPosPlan& plan, const
       target.cx = swp.cx;
       target.cy = swp.cy;
     }
-    const ClientArea area = client_area_for(target, where->frame, m_connection.screen()->height_in_pixels);
+    const ClientArea area = client_area_for(target, where->frame, m_connection.screen_height());
     // Static gravity: the client's own place, the frame around it.
     const auto flags = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
         XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y | XCB_EWMH_MOVERESIZE_WINDOW_WIDTH |
@@ -198,7 +198,7 @@ ULONG ClientWindows::carry_out(uint32_t window, const Translation& translation, 
 }
 
 void ClientWindows::fake_click(const Placement& where, LONG x, LONG y, uint8_t button, bool press, bool release) {
-  const RootPoint point = root_point(where.desktop, x, y, m_connection.screen()->height_in_pixels);
+  const RootPoint point = root_point(where.desktop, x, y, m_connection.screen_height());
   const xcb_window_t root = m_connection.root();
   xcb_test_fake_input(m_xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, wire_coordinate(point.x),
                       wire_coordinate(point.y), XCB_NONE);

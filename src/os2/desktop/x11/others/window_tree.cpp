@@ -64,7 +64,7 @@ std::optional<ClientWindows::Placement> ClientWindows::placement(uint32_t window
   const Property state = collect_property(m_xcb, state_cookie);
   if (!geometry || !translated || !attributes || !tree) return std::nullopt;
 
-  const LONG screen_height = m_connection.screen()->height_in_pixels;
+  const LONG screen_height = m_connection.screen_height();
   Placement where;
   // A window the window manager manages carries WM_STATE; its frame counts.
   where.client = wm_state.type != XCB_NONE || m_clients.contains(window);

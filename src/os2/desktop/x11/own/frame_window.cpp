@@ -71,7 +71,7 @@ void FrameWindow::track(USHORT flags) {
   m_wakeup.notify_all();
 }
 
-int FrameWindow::screen_height() const { return m_connection.screen()->height_in_pixels; }
+int FrameWindow::screen_height() const { return m_connection.screen_height(); }
 
 void FrameWindow::run() {
   for (;;) {

@@ -177,9 +177,8 @@ class MessageBoxWindow {
         m_window(connection, {draw::valid_utf8(request.caption), 1, 1, draw::DrawnWindow::Kind::dialog, true, true,
                               false, kWindowClass}) {
     cairo_t* cr = draw::measuring_context();
-    const xcb_screen_t* screen = connection.screen();
-    m_layout = layout_box(cr, draw::valid_utf8(request.text), m_choices, screen->width_in_pixels,
-                          screen->height_in_pixels);
+    m_layout = layout_box(cr, draw::valid_utf8(request.text), m_choices, connection.screen_width(),
+                          connection.screen_height());
     cairo_destroy(cr);
     m_window.resize(m_layout.width, m_layout.height);
     m_delete_window = connection.atoms().wm_delete_window;

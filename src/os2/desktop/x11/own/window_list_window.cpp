@@ -185,8 +185,7 @@ class WindowList {
       if (m_entries[i].handle == wanted) m_selected = i;
     }
     cairo_t* cr = draw::measuring_context();
-    const xcb_screen_t* screen = m_connection.screen();
-    m_layout = layout_window_list(cr, m_entries, screen->width_in_pixels, screen->height_in_pixels);
+    m_layout = layout_window_list(cr, m_entries, m_connection.screen_width(), m_connection.screen_height());
     cairo_destroy(cr);
     m_first = 0;
     m_armed.reset();
