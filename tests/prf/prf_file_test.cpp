@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "prf_test_support.h"
@@ -175,6 +176,33 @@ TEST(PrfFile, AWriterThatKeepsTheLockMakesOthersFailNotHang) {
   EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), 23);
   ASSERT_TRUE(PrfCloseProfile(hini));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"busy.ini"});
+}
+
+// A lock file that another user planted beside the profile (in a sticky
+// folder the owner cannot remove it) and holds, open to nobody or to all,
+// never blocks the owner's writes; it stays where it is.
+TEST(PrfFile, ALockFileOfAnotherUserDoesNotStopTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kOtherUser = 4242;
+  for (const mode_t mode : {mode_t{0}, mode_t{0666}}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    const std::string path = dir.file("planted.ini");
+    make_profile(path);
+    HeldLock planted(path + ".lock", O_WRONLY | O_CREAT);
+    ASSERT_EQ(::chown((path + ".lock").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod((path + ".lock").c_str(), mode), 0);
+    HINI hini = PrfOpenProfile(0, path.c_str());
+    ASSERT_NE(hini, NULLHANDLE);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PrfWriteProfileString(hini, "S", "K", "24"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "it waited for the lock";
+    ASSERT_TRUE(PrfCloseProfile(hini));
+    HINI check = PrfOpenProfile(0, path.c_str());
+    EXPECT_EQ(PrfQueryProfileInt(check, "S", "K", -1), 24);
+    PrfCloseProfile(check);
+    EXPECT_EQ(stat_of(path + ".lock").st_uid, kOtherUser);
+  }
 }
 
 // Temporary files of writers that died are removed by the next write; one a

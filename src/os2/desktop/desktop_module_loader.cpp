@@ -68,13 +68,3 @@ Backend* open_desktop_module(std::string_view name, const std::vector<std::strin
 }
 
 }  // namespace os2::desktop
-
-#if defined(__SANITIZE_ADDRESS__)
-// LeakSanitizer asks the program and the libraries loaded with it for its
-// suppressions, never a module opened later: the one for fontconfig (whose
-// caches, kept through offsets, it cannot follow) must live here, where every
-// program that loads a desktop that draws text has it.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-#endif

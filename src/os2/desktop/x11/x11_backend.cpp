@@ -92,6 +92,7 @@ ULONG X11Backend::message_box(const MessageBoxRequest& request) {
   if (message_boxes_closed()) return MBID_CANCEL;
   append_to_event_log(box_event_line(request));
   if (headless_boxes()) return show_headless_box(request);
+  write_to_stderr(box_line(request));  // before the box waits for the user
   const xcb_window_t owner = request.owner != NULLHANDLE ? m_frames.x_window_of(request.owner) : XCB_NONE;
   return show_message_box(*m_connection, request, owner);
 }
