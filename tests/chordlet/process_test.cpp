@@ -496,6 +496,47 @@ TEST_F(ProcessTest, AnEditedProfileIsReReadWithoutASignal) {
   EXPECT_TRUE(chordlet.boxes().empty());
 }
 
+// A profile linked from a dotfile folder: edits where the link leads are
+// re-read too, in place or saved by renaming, and a re-link is followed to
+// the new target, whose edits then count.
+TEST_F(ProcessTest, ALinkedProfileIsReReadWhenItsTargetChanges) {
+  const std::filesystem::path dotfiles = std::filesystem::path(dir()) / "dotfiles";
+  std::filesystem::create_directories(dotfiles);
+  const std::string target = (dotfiles / "chordlet.ini").string();
+  const std::string other = (dotfiles / "other.ini").string();
+  WriteF1Records(target, "one");
+  std::filesystem::create_symlink(target, profile());
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  ASSERT_TRUE(TapUntilF1Runs(chordlet, "one"));
+
+  // Written in place where the link leads.
+  { ProfileWriter(target).Text("KEYS", "F1", "Record('two')"); }
+  EXPECT_TRUE(TapUntilF1Runs(chordlet, "two"));
+  // Saved by an editor that renames a new file over the target.
+  const std::string saved = (dotfiles / ".chordlet.ini.new").string();
+  std::filesystem::copy_file(target, saved);
+  { ProfileWriter(saved).Text("KEYS", "F1", "Record('three')"); }
+  std::filesystem::rename(saved, target);
+  EXPECT_TRUE(TapUntilF1Runs(chordlet, "three"));
+  // Re-linked to another file, then that file edited.
+  std::filesystem::copy_file(target, other);
+  { ProfileWriter(other).Text("KEYS", "F1", "Record('four')"); }
+  const std::string link = chordlet.file("chordlet.ini.link");
+  std::filesystem::create_symlink(other, link);
+  std::filesystem::rename(link, profile());
+  EXPECT_TRUE(TapUntilF1Runs(chordlet, "four"));
+  { ProfileWriter(other).Text("KEYS", "F1", "Record('five')"); }
+  EXPECT_TRUE(TapUntilF1Runs(chordlet, "five"));
+  EXPECT_TRUE(std::filesystem::is_symlink(profile()));
+
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(profile())) << "PARAMETERS were saved through the link";
+}
+
 // Deletes a whole section of the profile.
 void DeleteSection(const std::string& file, const char* section) {
   HINI hini = PrfOpenProfile(NULLHANDLE, file.c_str());

@@ -3,6 +3,7 @@
 // sends to that thread, which answers while the box waits for the user), and
 // the box is answered with the keyboard.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +47,13 @@ constexpr char kEnter[] = "36";
 constexpr char kChord[] = "+133 40 -133";
 constexpr char kAltR[] = "+64 27 -64";
 
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 size_t chords(const ChordletX11& chordlet) {
   const std::vector<std::string> calls = chordlet.call_texts();
   return static_cast<size_t>(std::count(calls.begin(), calls.end(), "Record(chord)"));
@@ -86,13 +94,50 @@ TEST_F(ChordletBox, KeysRunWhileItsWindowShowsABox) {
   EXPECT_EQ(chordlet.wait_for_exit(kDeadline), std::optional<int>(0)) << chordlet.errors();
 }
 
+TEST_F(ChordletBox, CloseSignalEndsItWhileItsMainThreadShowsABox) {
+  ChordletX11 chordlet(session(), kProfile);
+  ASSERT_TRUE(chordlet.start()) << chordlet.errors();
+  ASSERT_TRUE(wait_for([&] {
+    const auto main = wmctrl_find(kMainTitle);
+    return main && active_window() == main->id;
+  })) << chordlet.errors();
+  chordlet.injector().run(kAltA);
+  ASSERT_TRUE(wait_for([&] { return wmctrl_find(kAboutCaption).has_value(); })) << chordlet.errors();
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  // The box is answered as if closed and chordlet ends through its normal
+  // path, as it does for its window's close button.
+  ::kill(chordlet.pid(), SIGTERM);
+  EXPECT_EQ(chordlet.wait_for_exit(kDeadline), std::optional<int>(0)) << chordlet.errors();
+  EXPECT_FALSE(wmctrl_find(kAboutCaption).has_value());
 }
+
+// A second copy is refused with a chain of boxes on its main thread; a close
+// signal ends it at the first box, and the rest of the chain is not shown.
+class RefusedCopy : public X11Test, public testing::WithParamInterface<int> {};
+
+TEST_P(RefusedCopy, CloseSignalEndsItAtItsFirstBox) {
+  constexpr char kRefusedCaption[] = "Error loading";
+  ChordletX11 chordlet(session(), kProfile);
+  ASSERT_TRUE(chordlet.start()) << chordlet.errors();
+  ChildProcess second = chordlet.spawn_another("second");
+  ASSERT_TRUE(wait_for([&] { return wmctrl_find(kRefusedCaption).has_value(); }))
+      << read_text(chordlet.file("second.stderr.txt"));
+
+  second.signal(GetParam());
+  EXPECT_TRUE(second.wait_for_exit(kDeadline).has_value()) << "still running after the close signal";
+  EXPECT_FALSE(wmctrl_find(kRefusedCaption).has_value());
+  const std::string events = read_text(chordlet.file("second.events.log"));
+  EXPECT_EQ(std::count(events.begin(), events.end(), '\n'), 1) << events;
+  EXPECT_NE(events.find(kRefusedCaption), std::string::npos) << events;
+  // The first copy goes on.
+  ASSERT_TRUE(chordlet.fence()) << chordlet.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RefusedCopy, testing::Values(SIGTERM, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
 
 // The boxes of the event log as the lines standard error should have.
 std::vector<std::string> logged_box_lines(const std::string& log) {

@@ -203,6 +203,62 @@ TEST_F(ChordletDesktop, ContextMenuWithoutShieldSendsTheMenuKeyToTheFocusWindow)
   EXPECT_TRUE(events(*window, "button-").empty());
 }
 
+// ContextMenu on the Menu key itself, as the example profile binds it: the
+// Menu key it sends reaches the focused program once and never comes back to
+// chordlet as another tap (that ran the action for ever).
+struct MenuKeyCase {
+  const char* name;
+  bool press_mode;
+  bool menu_is_modifier;
+};
+
+class ContextMenuOnTheMenuKey : public X11Test, public testing::WithParamInterface<MenuKeyCase> {};
+
+TEST_P(ContextMenuOnTheMenuKey, RunsOnceForOneTap) {
+  const MenuKeyCase& c = GetParam();
+  std::string profile = c.menu_is_modifier ? "[MODIFIERS]\nWinMenu = int 0\n" : "";
+  profile += R"ini([PLUGINS]
+ContextMenu = "chdl_std, ContextMenu"
+[KEYS]
+WinMenu = "ContextMenu()"
+[PARAMETERS]
+X = int 10
+Y = int 10
+XSIZE = int 200
+YSIZE = int 100
+MINIMIZED = int 1
+HIDE = int 0
+ONKEYPRESS = int )ini";
+  profile += c.press_mode ? "1\n" : "0\n";
+  WindowSpec plain;
+  plain.title = "Plain";
+  FixtureWindow window(plain, session().dir().file("plain.rec"));
+  run_command({"wmctrl", "-i", "-a", hex_id(window.id())});
+  ASSERT_TRUE(wait_for([&] { return active_window() == window.id(); }));
+  ChordletX11 chordlet(session(), profile);
+  ASSERT_TRUE(chordlet.start()) << chordlet.errors();
+
+  chordlet.injector().tap(keycode::kMenu);
+  const auto menu_presses = [&] {
+    size_t count = 0;
+    for (const Record& r : window.records("key-press")) count += r.number("keycode") == keycode::kMenu;
+    return count;
+  };
+  // The one ContextMenu sent, and the user's tap where chordlet cannot keep
+  // it from the window (a modifier tapped alone); WinMenu claimed alone is
+  // chordlet's.
+  const size_t expected = c.menu_is_modifier ? 2u : 1u;
+  ASSERT_TRUE(wait_for([&] { return menu_presses() >= expected; })) << window.record_text();
+  ASSERT_TRUE(chordlet.fence());
+  EXPECT_EQ(menu_presses(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ContextMenuOnTheMenuKey,
+                         testing::Values(MenuKeyCase{"Release", false, false},
+                                         MenuKeyCase{"ReleaseAsModifier", false, true},
+                                         MenuKeyCase{"PressAsModifier", true, true}),
+                         [](const testing::TestParamInfo<MenuKeyCase>& info) { return info.param.name; });
+
 TEST_F(ChordletDesktop, WarpCenterMenuClicksItsButtonsAndMovesThePointer) {
   auto bar = open(WindowSpec::warp_center(800, 22));  // top left of the screen, no frame
   auto chordlet = start_chordlet();

@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -80,11 +81,14 @@ bool ProfileWatch::start(HWND client, const char* file_name) {
   m_inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (m_inotify < 0) return false;
   int wake[2];
-  if (::inotify_add_watch(m_inotify, folder, kWatchedEvents) < 0 || ::pipe2(wake, O_CLOEXEC) != 0) {
+  m_folder_watch = ::inotify_add_watch(m_inotify, folder, kWatchedEvents);
+  if (m_folder_watch < 0 || ::pipe2(wake, O_CLOEXEC) != 0) {
     ::close(m_inotify);
     m_inotify = -1;
     return false;
   }
+  m_target_watch = -1;
+  follow_link();
   m_wake_read = wake[0];
   m_wake_write = wake[1];
   // What the program has just read: later changes are measured against it.
@@ -112,6 +116,32 @@ void ProfileWatch::stop() {
   m_running = false;
 }
 
+void ProfileWatch::follow_link() {
+  const int former = m_target_watch;
+  m_target_watch = -1;
+  m_target_name.clear();
+  char* resolved = ::realpath(m_path.c_str(), nullptr);
+  if (resolved != nullptr) {
+    const std::string target(resolved);
+    std::free(resolved);
+    const std::size_t slash = target.rfind('/');
+    if (target != m_path && slash != std::string::npos) {
+      const std::string target_folder = slash == 0 ? "/" : target.substr(0, slash);
+      // The same folder as the profile's gives the same watch back; its mask
+      // is the same too.
+      m_target_watch = ::inotify_add_watch(m_inotify, target_folder.c_str(), kWatchedEvents);
+      if (m_target_watch >= 0) m_target_name = target.substr(slash + 1);
+    }
+  }
+  if (former >= 0 && former != m_target_watch && former != m_folder_watch) ::inotify_rm_watch(m_inotify, former);
+}
+
+bool ProfileWatch::concerns_profile(const inotify_event& event) const {
+  if (event.len == 0) return false;
+  if (event.wd == m_folder_watch && m_name == event.name) return true;
+  return m_target_watch >= 0 && event.wd == m_target_watch && m_target_name == event.name;
+}
+
 void ProfileWatch::run(HWND client) {
   // Signals stay with the threads that wait for them.
   sigset_t all;
@@ -137,7 +167,7 @@ void ProfileWatch::run(HWND client) {
       if (got <= 0) break;
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && m_name == event->name) {
+        if (concerns_profile(*event)) {
           waiting = true;
           settled = Clock::now() + kSettleTime;
         }
@@ -147,6 +177,7 @@ void ProfileWatch::run(HWND client) {
     if (waiting && Clock::now() >= settled) {
       // Settled: one re-read for the whole burst, if the sections changed.
       waiting = false;
+      follow_link();  // the link may lead elsewhere now
       const std::uint64_t digest = ConfigurationDigest(m_path);
       if (digest != m_digest) {
         m_digest = digest;

@@ -6,6 +6,11 @@
 // what they were when the watch started. chordlet's own writes change only
 // PARAMETERS and so never cause a re-read. Like the hang-up relay, a watch
 // posts at most once: the re-read stops it and starts the next.
+//
+// A profile that is a symbolic link (dotfile managers link it from a folder
+// of their own) is also watched where the link leads: the target's folder,
+// for the target's name. When the link itself changes (re-linked), the
+// watch follows it to the new target.
 #pragma once
 
 #include <os2/os2.h>
@@ -15,6 +20,8 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+
+struct inotify_event;
 
 namespace chordlet_hook {
 
@@ -39,8 +46,16 @@ class ProfileWatch {
 
  private:
   void run(HWND client);
+  // Watches the folder of the profile's target when that is another file
+  // than the one in the current folder; drops the watch of a former target.
+  void follow_link();
+  // Whether an inotify event is about the profile or its target.
+  bool concerns_profile(const inotify_event& event) const;
 
   int m_inotify = -1;
+  int m_folder_watch = -1;
+  int m_target_watch = -1;  // -1: the profile is no link (or the target is gone)
+  std::string m_target_name;
   int m_wake_read = -1;
   int m_wake_write = -1;
   std::string m_name;

@@ -100,9 +100,16 @@ class Backend {
   // Makes the window's top-level window the active one (restoring it when
   // minimised).
   virtual ULONG activate_foreign_window(HWND /*hwnd*/) { return PMERR_INVALID_HWND; }
-  // The SWP_* changes of WinSetWindowPos that a desktop can make to another
-  // program's window.
-  virtual ULONG set_foreign_window_pos(HWND /*hwnd*/, ULONG /*fl*/) { return PMERR_INVALID_HWND; }
+  // WinSetWindowPos on another program's window (swp.hwnd): every change of
+  // swp.fl made, or none and the PM error; never a part of the request.
+  virtual ULONG set_foreign_window_pos(const SWP& /*swp*/) { return PMERR_INVALID_HWND; }
+  // The desktop's size in pixels, as it is now (a real screen changes with
+  // monitors); zero: the window system's own default. Any thread, no lock.
+  struct DesktopSize {
+    LONG cx = 0;
+    LONG cy = 0;
+  };
+  virtual DesktopSize desktop_size() { return {}; }
   // A message to another program's window, done as what a person would do;
   // sent = true for WinSendMsg, which returns once the request has reached
   // the desktop.

@@ -55,8 +55,9 @@ LONG query_window_text(HWND hwnd, LONG cch_max, PCHAR buffer) {
   return copy_text(text, cch_max, buffer);
 }
 
-BOOL set_window_pos(HWND hwnd, ULONG fl) {
-  return succeeded(desktop().set_foreign_window_pos(hwnd, fl)) ? TRUE : FALSE;
+BOOL set_window_pos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  const SWP swp{fl, cy, cx, y, x, behind, hwnd, 0, 0};
+  return succeeded(desktop().set_foreign_window_pos(swp)) ? TRUE : FALSE;
 }
 
 BOOL post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -16,7 +16,7 @@ BOOL is_window(HWND hwnd);
 BOOL query_window_pos(HWND hwnd, PSWP pswp);
 LONG query_class_name(HWND hwnd, LONG cch_max, PCHAR buffer);
 LONG query_window_text(HWND hwnd, LONG cch_max, PCHAR buffer);
-BOOL set_window_pos(HWND hwnd, ULONG fl);
+BOOL set_window_pos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
 BOOL post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // WinSetFocus to a foreign window activates it.

@@ -160,7 +160,7 @@ bool build_frame(HWND frame, const FRAMECDATA& data, PCSZ title) {
     if ((flags & FCF_SHELLPOSITION) != 0) {
       LONG step = static_cast<LONG>(system.shell_positions++ % kShellCascade) * kShellStep;
       window->x = kShellStep + step;
-      window->y = kDesktopHeight - kShellStep - step - kShellHeight;
+      window->y = desktop_extent().cy - kShellStep - step - kShellHeight;
       window->cx = kShellWidth;
       window->cy = kShellHeight;
     }

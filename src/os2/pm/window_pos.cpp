@@ -192,7 +192,8 @@ BOOL set_window_pos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, UL
     } else if ((fl & SWP_MAXIMIZE) != 0 && window->state != SWP_MAXIMIZE) {
       if (window->state == 0) window->restore = current;
       window->state = SWP_MAXIMIZE;
-      place(system, *window, 0, 0, kDesktopWidth, kDesktopHeight, out);
+      const DesktopExtent desktop = desktop_extent();
+      place(system, *window, 0, 0, desktop.cx, desktop.cy, out);
     } else if ((fl & SWP_RESTORE) != 0 && window->state != 0) {
       window->state = 0;
       const SWP& saved = window->restore;
@@ -350,12 +351,14 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 }
 
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-  if (foreign::is_foreign(hwnd)) return foreign::set_window_pos(hwnd, fl);
+  if (foreign::is_foreign(hwnd)) return foreign::set_window_pos(hwnd, hwndInsertBehind, x, y, cx, cy, fl);
   return set_window_pos(hwnd, hwndInsertBehind, x, y, cx, cy, fl);
 }
 
 BOOL WinShowWindow(HWND hwnd, BOOL fNewVisibility) {
-  if (foreign::is_foreign(hwnd)) return foreign::set_window_pos(hwnd, fNewVisibility ? SWP_SHOW : SWP_HIDE);
+  if (foreign::is_foreign(hwnd)) {
+    return foreign::set_window_pos(hwnd, NULLHANDLE, 0, 0, 0, 0, fNewVisibility ? SWP_SHOW : SWP_HIDE);
+  }
   return set_window_pos(hwnd, NULLHANDLE, 0, 0, 0, 0, fNewVisibility ? SWP_SHOW : SWP_HIDE);
 }
 

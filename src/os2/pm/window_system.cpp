@@ -49,6 +49,12 @@ WindowSystem& WindowSystem::instance() {
   return *system;
 }
 
+DesktopExtent desktop_extent() {
+  const os2::desktop::Backend::DesktopSize size = os2::desktop::backend().desktop_size();
+  if (size.cx <= 0 || size.cy <= 0) return {kDesktopWidth, kDesktopHeight};
+  return {size.cx, size.cy};
+}
+
 WindowSystem::WindowSystem() {
   desktop.handle = HWND_DESKTOP;
   desktop.class_name = kDesktopClass;

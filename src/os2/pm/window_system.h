@@ -195,6 +195,13 @@ struct Records {
 
 constexpr LONG kDesktopWidth = 1024;
 constexpr LONG kDesktopHeight = 768;
+// The desktop's size now: the desktop backend's (a real screen's), else the
+// defaults above. For cascading and maximising.
+struct DesktopExtent {
+  LONG cx;
+  LONG cy;
+};
+DesktopExtent desktop_extent();
 constexpr char kDesktopClass[] = "#32766";
 constexpr char kObjectClass[] = "#32767";
 

@@ -1,6 +1,8 @@
 // PM's bottom-left desktop coordinates against X's top-left ones.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "desktop/x11/coordinates.h"
 
 namespace {
@@ -22,6 +24,32 @@ TEST(X11Coordinates, PointsFlipAroundTheScreensRows) {
     const XPoint back = x_point(pm, kHeight);
     EXPECT_EQ(back.x, 7);
     EXPECT_EQ(back.y, c.x_y);
+  }
+}
+
+TEST(X11Coordinates, FarPointsAreClampedNotWrapped) {
+  constexpr LONG kMax = std::numeric_limits<LONG>::max();
+  constexpr LONG kMin = std::numeric_limits<LONG>::min();
+  struct Case {
+    const char* name;
+    POINTL pm;
+    int16_t wire_x;
+    int16_t wire_y;
+  } const cases[] = {
+      {"on the screen", {100, 200}, 100, 823},
+      {"the last 16-bit column", {32767, 1023}, 32767, 0},
+      {"right of it", {32768, 1023}, 32767, 0},
+      {"far right", {100000, 1023}, 32767, 0},
+      {"far left", {-40000, 1023}, -32768, 0},
+      {"far below (X grows down)", {0, -40000}, 0, 32767},
+      {"far above", {0, 40000}, 0, -32768},
+      {"LONG limits", {kMax, kMin}, 32767, 32767},
+      {"LONG limits the other way", {kMin, kMax}, -32768, -32768},
+  };
+  for (const Case& c : cases) {
+    const XPoint x = x_point(c.pm, kHeight);
+    EXPECT_EQ(wire_coordinate(x.x), c.wire_x) << c.name;
+    EXPECT_EQ(wire_coordinate(x.y), c.wire_y) << c.name;
   }
 }
 

@@ -261,6 +261,26 @@ TEST_F(X11Desktop, PointerIsTheRealOneWithABottomLeftOrigin) {
   EXPECT_EQ(where->root_x, 100);
   EXPECT_EQ(where->root_y, kScreenHeight - 1 - 200);
 
+  // Beyond what X requests carry: at the nearest edge, never the opposite one.
+  struct Far {
+    const char* name;
+    LONG x, y;
+    int16_t root_x, root_y;
+  } const far[] = {
+      {"right", 40000, 200, 1279, kScreenHeight - 1 - 200},
+      {"left", -40000, 200, 0, kScreenHeight - 1 - 200},
+      {"below", 100, -40000, 100, kScreenHeight - 1},
+      {"above", 100, 40000, 100, 0},
+  };
+  for (const Far& f : far) {
+    ASSERT_TRUE(WinSetPointerPos(HWND_DESKTOP, f.x, f.y)) << f.name;
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> at(
+        xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, root), nullptr), &std::free);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->root_x, f.root_x) << f.name;
+    EXPECT_EQ(at->root_y, f.root_y) << f.name;
+  }
+
   m_injector->move(300, 400);
   m_injector->sync();
   POINTL position{};
@@ -301,6 +321,62 @@ TEST_F(X11Desktop, BeepRingsTheXkbBellWithItsToneAndIsLogged) {
   std::string line, last;
   while (std::getline(log, line)) last = line;
   EXPECT_EQ(last, R"({"event":"beep","frequency":440,"duration":120})");
+}
+
+// The screen's size is followed as the root window changes (a monitor
+// plugged or removed): every conversion of the pointer, and the window
+// system's maximised size, use the size it has now. The server's own root
+// cannot be resized here (Xvfb has one fixed mode), so the change is told
+// as the server tells it, by a ConfigureNotify of the root window.
+TEST_F(X11Desktop, ScreenSizeChangesAreFollowed) {
+  xcb_connection_t* xcb = m_injector->connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+  const auto announce = [&](uint16_t width, uint16_t height) {
+    xcb_configure_notify_event_t event{};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = root;
+    event.window = root;
+    event.width = width;
+    event.height = height;
+    xcb_send_event(xcb, 0, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+    xcb_flush(xcb);
+  };
+  const auto pointer_row = [&] {
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> at(
+        xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, root), nullptr), &std::free);
+    return at != nullptr ? at->root_y : -1;
+  };
+  constexpr uint16_t kWidth = 1200;
+  constexpr uint16_t kHeight = 600;
+  announce(kWidth, kHeight);
+  // PM row 100 is X row 600 - 1 - 100 on the smaller screen.
+  EXPECT_TRUE(x11_test::wait_for([&] {
+    WinSetPointerPos(HWND_DESKTOP, 100, 100);
+    return pointer_row() == kHeight - 1 - 100;
+  })) << "X row " << pointer_row();
+  POINTL position{};
+  ASSERT_TRUE(WinQueryPointerPos(HWND_DESKTOP, &position));
+  EXPECT_EQ(position.y, 100);
+
+  // A maximised frame covers the screen as it is now.
+  const HMQ hmq = WinCreateMsgQueue(s_hab, 0);
+  ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER;
+  HWND client = NULLHANDLE;
+  const HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, nullptr, "Maximised", 0, NULLHANDLE, 0, &client);
+  ASSERT_NE(frame, NULLHANDLE);
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_MAXIMIZE));
+  SWP swp{};
+  ASSERT_TRUE(WinQueryWindowPos(frame, &swp));
+  EXPECT_EQ(swp.cx, kWidth);
+  EXPECT_EQ(swp.cy, kHeight);
+  WinDestroyWindow(frame);
+  WinDestroyMsgQueue(hmq);
+
+  announce(1280, kScreenHeight);
+  EXPECT_TRUE(x11_test::wait_for([&] {
+    WinSetPointerPos(HWND_DESKTOP, 100, 100);
+    return pointer_row() == kScreenHeight - 1 - 100;
+  }));
 }
 
 }  // namespace

@@ -168,6 +168,33 @@ TEST(X11Geometry, FrameIncludedBottomLeftOrigin) {
   }
 }
 
+TEST(X11Geometry, ClientPlacedSoItsFrameCoversTheRectangle) {
+  const FrameExtents openbox{1, 1, 20, 5};
+  const WindowState shown{false, false, true};
+  struct Case {
+    const char* name;
+    ClientArea client;
+    FrameExtents frame;
+  } const cases[] = {
+      {"framed", {101, 220, 300, 200}, openbox},
+      {"no frame", {0, 0, 1280, 1024}, {}},
+      {"off the screen", {-500, 2000, 40, 30}, openbox},
+  };
+  // The inverse of foreign_swp: the frame lands exactly where asked.
+  for (const Case& c : cases) {
+    const SWP swp = foreign_swp(1, c.client, c.frame, shown, 1024);
+    const ClientArea back = client_area_for(swp, c.frame, 1024);
+    EXPECT_EQ(back.x, c.client.x) << c.name;
+    EXPECT_EQ(back.y, c.client.y) << c.name;
+    EXPECT_EQ(back.width, c.client.width) << c.name;
+    EXPECT_EQ(back.height, c.client.height) << c.name;
+  }
+  // A rectangle smaller than the frame leaves the client one pixel.
+  const ClientArea tiny = client_area_for(SWP{0, 10, 1, 0, 0, HWND_TOP, 1, 0, 0}, openbox, 1024);
+  EXPECT_EQ(tiny.width, 1);
+  EXPECT_EQ(tiny.height, 1);
+}
+
 TEST(X11Geometry, PointInWindowToRoot) {
   // A window whose frame spans x 100..399 and X rows 200..299 on a 1024-row
   // screen: PM y = 1024 - 200 - 100 = 724.
@@ -230,11 +257,49 @@ TEST(X11Translation, KeysFromScanCode) {
 }
 
 TEST(X11Translation, WindowPosFlags) {
-  EXPECT_EQ(translate_window_pos(SWP_ZORDER | SWP_ACTIVATE).action, ForeignAction::activate);
-  EXPECT_EQ(translate_window_pos(SWP_MINIMIZE).action, ForeignAction::iconify);
-  EXPECT_EQ(translate_window_pos(SWP_MAXIMIZE).action, ForeignAction::maximize);
-  EXPECT_EQ(translate_window_pos(SWP_RESTORE).action, ForeignAction::restore);
-  EXPECT_EQ(translate_window_pos(SWP_MOVE | SWP_SIZE).action, ForeignAction::unsupported);
+  using Stack = WindowPosPlan::Stack;
+  constexpr HWND kOther = 0x60000002;
+  const WindowPosPlan kRefused{PMERR_INVALID_FLAG, std::nullopt, false, false, false, Stack::none, false};
+  struct Case {
+    const char* name;
+    ULONG fl;
+    HWND behind;
+    WindowPosPlan expected;
+  } const cases[] = {
+      // Done in full.
+      {"to the front", SWP_ZORDER | SWP_ACTIVATE, HWND_TOP, {0, std::nullopt, false, false, true, Stack::top, false}},
+      {"minimise", SWP_MINIMIZE, HWND_TOP, {0, ForeignAction::iconify, false, false, false, Stack::none, false}},
+      {"maximise", SWP_MAXIMIZE, HWND_TOP, {0, ForeignAction::maximize, false, false, false, Stack::none, false}},
+      {"restore", SWP_RESTORE, HWND_TOP, {0, ForeignAction::restore, false, false, false, Stack::none, false}},
+      {"move and size", SWP_MOVE | SWP_SIZE, HWND_TOP, {0, std::nullopt, true, true, false, Stack::none, false}},
+      {"move alone", SWP_MOVE, HWND_TOP, {0, std::nullopt, true, false, false, Stack::none, false}},
+      {"move, size, activate", SWP_MOVE | SWP_SIZE | SWP_ACTIVATE, HWND_TOP,
+       {0, std::nullopt, true, true, true, Stack::none, false}},
+      {"to the bottom, not activated", SWP_ZORDER, HWND_BOTTOM,
+       {0, std::nullopt, false, false, false, Stack::bottom, false}},
+      {"behind another window", SWP_ZORDER, kOther, {0, std::nullopt, false, false, false, Stack::behind, false}},
+      {"restored and placed", SWP_RESTORE | SWP_MOVE | SWP_SIZE | SWP_SHOW, HWND_TOP,
+       {0, ForeignAction::restore, true, true, false, Stack::none, true}},
+      {"painting hints ignored", SWP_MOVE | SWP_NOREDRAW | SWP_NOADJUST, HWND_TOP,
+       {0, std::nullopt, true, false, false, Stack::none, false}},
+      // Refused as a whole.
+      {"hide", SWP_HIDE | SWP_MOVE, HWND_TOP, kRefused},
+      {"deactivate", SWP_DEACTIVATE, HWND_TOP, kRefused},
+      {"two states", SWP_MINIMIZE | SWP_MAXIMIZE, HWND_TOP, kRefused},
+      {"minimised and placed", SWP_MINIMIZE | SWP_MOVE, HWND_TOP, kRefused},
+      {"maximised and sized", SWP_MAXIMIZE | SWP_SIZE, HWND_TOP, kRefused},
+  };
+  for (const Case& c : cases) {
+    const WindowPosPlan plan = plan_window_pos(c.fl, c.behind);
+    EXPECT_EQ(plan.error, c.expected.error) << c.name;
+    if (c.expected.error != 0) continue;
+    EXPECT_EQ(plan.state, c.expected.state) << c.name;
+    EXPECT_EQ(plan.move, c.expected.move) << c.name;
+    EXPECT_EQ(plan.size, c.expected.size) << c.name;
+    EXPECT_EQ(plan.activate, c.expected.activate) << c.name;
+    EXPECT_EQ(plan.stack, c.expected.stack) << c.name;
+    EXPECT_EQ(plan.must_be_shown, c.expected.must_be_shown) << c.name;
+  }
 }
 
 }  // namespace

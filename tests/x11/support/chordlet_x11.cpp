@@ -81,19 +81,27 @@ ChordletX11::~ChordletX11() {
   if (m_process.started()) m_process.stop(SIGKILL);
 }
 
-bool ChordletX11::start() {
+ChildProcess ChordletX11::spawn(const std::string& events, const std::string& out, const std::string& err) const {
   SpawnOptions options;
   options.env = m_session.environment();
   options.env["OS2_DESKTOP"] = "x11";
   options.env["LIBPATH"] = CHORDLET_TEST_LIBPATH;
   options.env["CHDL_RECORD_FILE"] = file("record.txt");
-  options.env["OS2_EVENTLOG"] = file("events.log");
+  options.env["OS2_EVENTLOG"] = file(events);
   options.env["XDG_RUNTIME_DIR"] = m_dir + "/runtime";
   options.env["OS2_KEYBOARD"] = std::nullopt;
   options.working_dir = m_dir;
-  options.stdout_file = file("stdout.txt");
-  options.stderr_file = file("stderr.txt");
-  m_process = ChildProcess({std::string(CHORDLET_BIN_DIR) + "/chordlet"}, options);
+  options.stdout_file = file(out);
+  options.stderr_file = file(err);
+  return ChildProcess({std::string(CHORDLET_BIN_DIR) + "/chordlet"}, options);
+}
+
+ChildProcess ChordletX11::spawn_another(const std::string& name) const {
+  return spawn(name + ".events.log", name + ".stdout.txt", name + ".stderr.txt");
+}
+
+bool ChordletX11::start() {
+  m_process = spawn("events.log", "stdout.txt", "stderr.txt");
   if (!probe_and_settle()) return false;
   m_idle_threads = thread_count();
   return true;

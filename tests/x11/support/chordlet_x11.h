@@ -41,6 +41,10 @@ class ChordletX11 {
   // Starts chordlet and waits until it runs actions for injected keys.
   // False (with the reason in errors()) when it ended or never reacted.
   bool start();
+  // Another chordlet in the same folder and environment (a second copy),
+  // not waited for; its event log, standard output and error are the files
+  // named name + ".events.log", ".stdout.txt", ".stderr.txt".
+  ChildProcess spawn_another(const std::string& name) const;
   // Every Record (and other chdl_record) call so far, probes left out.
   std::vector<ActionCall> calls() const;
   std::vector<std::string> call_texts() const;
@@ -63,6 +67,7 @@ class ChordletX11 {
   XTestInjector& injector() { return m_injector; }
 
  private:
+  ChildProcess spawn(const std::string& events, const std::string& out, const std::string& err) const;
   std::vector<ActionCall> all_calls() const;
   int thread_count() const;
   bool thread_alive(pid_t thread) const;

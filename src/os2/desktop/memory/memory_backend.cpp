@@ -39,7 +39,11 @@ ULONG message_time() {
 }  // namespace
 
 MemoryBackend::MemoryBackend() : m_reader([this](uint16_t code, int32_t value) { feed_key(code, value); }) {
-  install_close_signals([this] { return has_main_frames(); });
+  install_close_signals([this] {
+    if (!has_main_frames()) return false;
+    os2::pm::post_close_to_main_frames();
+    return true;
+  });
 }
 
 // The runtime folder names the user session; its real path makes "/run/user/1000/"

@@ -11,8 +11,6 @@
 #include <csignal>
 #include <thread>
 
-#include "desktop/backend.h"
-
 namespace os2::desktop {
 namespace {
 
@@ -39,15 +37,13 @@ void deliver_here(int signal_number) {
   ::pthread_sigmask(SIG_BLOCK, &just_this, nullptr);
 }
 
-void act_on(int signal_number, const std::function<bool()>& has_main_frames) {
+void act_on(int signal_number, const std::function<bool()>& close_program) {
   // The program may have changed the disposition since the install.
   struct sigaction current {};
   if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
   if (current.sa_handler != on_close_signal) {
     deliver_here(signal_number);
-  } else if (has_main_frames()) {
-    os2::pm::post_close_to_main_frames();
-  } else {
+  } else if (!close_program()) {
     std::signal(signal_number, SIG_DFL);
     deliver_here(signal_number);
   }
@@ -55,7 +51,7 @@ void act_on(int signal_number, const std::function<bool()>& has_main_frames) {
 
 // Signals arrive as bytes from the handler (on a thread that does not block
 // them) or, held blocked everywhere else, from the signal descriptor.
-void watch(int pipe_read, int signal_fd, const std::function<bool()>& has_main_frames) {
+void watch(int pipe_read, int signal_fd, const std::function<bool()>& close_program) {
   while (true) {
     pollfd sources[2] = {{pipe_read, POLLIN, 0}, {signal_fd, POLLIN, 0}};
     if (::poll(sources, signal_fd >= 0 ? 2 : 1, -1) < 0) {
@@ -66,12 +62,12 @@ void watch(int pipe_read, int signal_fd, const std::function<bool()>& has_main_f
       unsigned char signals[16];
       const ssize_t got = ::read(pipe_read, signals, sizeof signals);
       if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return;
-      for (ssize_t index = 0; index < got; ++index) act_on(signals[index], has_main_frames);
+      for (ssize_t index = 0; index < got; ++index) act_on(signals[index], close_program);
     }
     if (signal_fd >= 0 && sources[1].revents != 0) {
       signalfd_siginfo info{};
       if (::read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        act_on(static_cast<int>(info.ssi_signo), has_main_frames);
+        act_on(static_cast<int>(info.ssi_signo), close_program);
       }
     }
   }
@@ -79,7 +75,7 @@ void watch(int pipe_read, int signal_fd, const std::function<bool()>& has_main_f
 
 }  // namespace
 
-void install_close_signals(std::function<bool()> has_main_frames) {
+void install_close_signals(std::function<bool()> close_program) {
   // A signal the process ignores stays ignored.
   sigset_t close_set;
   sigemptyset(&close_set);
@@ -104,7 +100,7 @@ void install_close_signals(std::function<bool()> has_main_frames) {
   const int signal_fd = ::signalfd(-1, &close_set, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signal_fd < 0) ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   try {
-    std::thread(watch, fds[0], signal_fd, std::move(has_main_frames)).detach();
+    std::thread(watch, fds[0], signal_fd, std::move(close_program)).detach();
   } catch (const std::system_error&) {
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (signal_fd >= 0) ::close(signal_fd);

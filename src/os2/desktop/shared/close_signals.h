@@ -15,9 +15,11 @@
 namespace os2::desktop {
 
 // Installs the handlers once per process (a signal the process ignores stays
-// ignored). When a signal arrives and has_main_frames() says there is no
-// frame to close, the signal takes its default action instead, so a process
-// without windows can still be stopped.
-OS2_DESKTOP_EXPORT void install_close_signals(std::function<bool()> has_main_frames);
+// ignored). When a signal arrives, close_program() asks the program to end
+// through its normal path (WM_CLOSE to its main frames; open boxes answered
+// as if closed); when it says there was nothing to close, the signal takes
+// its default action instead, so a process without windows can still be
+// stopped.
+OS2_DESKTOP_EXPORT void install_close_signals(std::function<bool()> close_program);
 
 }  // namespace os2::desktop

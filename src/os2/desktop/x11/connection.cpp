@@ -75,6 +75,7 @@ std::unique_ptr<Connection> Connection::open(std::string& error) {
     return nullptr;
   }
   connection->m_screen = screens.data;
+  connection->set_screen_size(screens.data->width_in_pixels, screens.data->height_in_pixels);
 
   // Every atom in one batch: all requests first, then the replies.
   const AtomCookies own_cookies = intern_atoms(connection->m_xcb);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "desktop/x11/atoms.h"
+#include "desktop/x11/input/own_input.h"
 
 namespace os2::desktop::x11 {
 
@@ -44,6 +45,13 @@ class Connection {
   xcb_ewmh_connection_t& ewmh() { return m_ewmh; }  // initialised
   xcb_window_t root() const { return m_screen->root; }
   xcb_screen_t* screen() const { return m_screen; }
+  // The screen's size now: the setup's at first, then as the root window's
+  // ConfigureNotify says (a monitor plugged or removed, xrandr). Any thread.
+  int screen_width() const { return static_cast<int>(m_screen_size.load() >> 16); }
+  int screen_height() const { return static_cast<int>(m_screen_size.load() & 0xFFFF); }
+  void set_screen_size(int width, int height) {
+    m_screen_size.store((static_cast<uint32_t>(width & 0xFFFF) << 16) | static_cast<uint32_t>(height & 0xFFFF));
+  }
   int screen_number() const { return m_screen_number; }
   // The display as given to the connection ($DISPLAY).
   const std::string& display_name() const { return m_display_name; }
@@ -80,6 +88,9 @@ class Connection {
   void send_to_root(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]);
   // Makes the reader run its deadline handlers soon. Thread-safe.
   void wake();
+  // The keys this connection injects through XTest, so that the reader can
+  // tell them from typed ones.
+  OwnInput& own_input() { return m_own_input; }
   // True on the reader thread.
   bool on_reader_thread() const { return std::this_thread::get_id() == m_reader.get_id(); }
   bool broken() const { return m_lost.load(); }
@@ -103,6 +114,9 @@ class Connection {
 
   std::mutex m_root_mutex;
   uint32_t m_root_mask = 0;
+
+  OwnInput m_own_input;
+  std::atomic<uint32_t> m_screen_size{0};  // width in the high half, height in the low
 
   std::vector<EventHandler> m_event_handlers;
   std::vector<DeadlineHandler> m_deadline_handlers;

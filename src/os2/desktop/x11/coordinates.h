@@ -5,7 +5,9 @@
 
 #include <os2/types.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace os2::desktop::x11 {
 
@@ -18,7 +20,18 @@ struct XPoint {
   int32_t y;
 };
 constexpr XPoint x_point(POINTL point, int32_t screen_height) {
-  return XPoint{point.x, screen_height - 1 - point.y};
+  // Computed wide: a PM row near the LONG limits must not overflow.
+  const int64_t y = int64_t{screen_height} - 1 - point.y;
+  return XPoint{point.x, static_cast<int32_t>(std::clamp<int64_t>(y, std::numeric_limits<int32_t>::min(),
+                                                                  std::numeric_limits<int32_t>::max()))};
+}
+
+// Coordinates in X requests are 16-bit: a value beyond them is clamped to the
+// nearest one X carries (the server then keeps the pointer on the screen at
+// that edge), never wrapped to the opposite edge.
+constexpr int16_t wire_coordinate(int64_t value) {
+  return static_cast<int16_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 // A rectangle's bottom edge in PM from its top edge and height in X: the rows

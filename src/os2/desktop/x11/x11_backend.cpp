@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -47,11 +48,26 @@ std::unique_ptr<X11Backend> X11Backend::open(std::string& error) {
   X11Backend* self = backend.get();
   // First the frames' focus (the keys after it depend on it), then the
   // layer's own windows take their input and exposures.
-  opened.add_event_handler([self](const xcb_generic_event_t* event) { return self->m_frames.watch_focus(event); });
+  opened.add_event_handler([self](const xcb_generic_event_t* event) {
+    const bool consumed = self->m_frames.watch_focus(event);
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) self->want_keys(self->m_keys_for_focus, self->m_frames.focused());
+    return consumed;
+  });
+  // The screen's size follows the root window (monitors, xrandr).
+  opened.select_root_events(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  opened.add_event_handler([self](const xcb_generic_event_t* event) {
+    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+    const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+    if (configure->window == self->m_connection->root()) {
+      self->m_connection->set_screen_size(configure->width, configure->height);
+    }
+    return false;
+  });
   draw::install_drawn_windows(opened);
   opened.add_event_handler([self](const xcb_generic_event_t* event) { return self->m_windows.handle_event(event); });
   opened.on_connection_lost([self] { self->connection_lost(); });
-  install_close_signals([self] { return self->has_main_frames(); });
+  install_close_signals([self] { return self->close_program(); });
   opened.start();
   return backend;
 }
@@ -72,6 +88,8 @@ std::string X11Backend::desktop_identity() {
 }
 
 ULONG X11Backend::message_box(const MessageBoxRequest& request) {
+  // Once the program is asked to end, its boxes are no longer shown.
+  if (message_boxes_closed()) return MBID_CANCEL;
   append_to_event_log(box_event_line(request));
   if (headless_boxes()) return show_headless_box(request);
   write_to_stderr(box_line(request));  // before the box waits for the user
@@ -87,6 +105,25 @@ void X11Backend::beep(ULONG frequency, ULONG duration) {
   append_to_event_log(beep_event_line(frequency, duration));
   ring_bell(*m_connection, m_keyboard.have_xkb(), frequency, duration);
   std::this_thread::sleep_for(std::chrono::milliseconds(duration));
+}
+
+void X11Backend::want_keys(bool& wanted_by, bool wanted) {
+  std::lock_guard lock(m_keys_mutex);
+  const bool before = m_keys_for_hooks || m_keys_for_focus;
+  wanted_by = wanted;
+  const bool after = m_keys_for_hooks || m_keys_for_focus;
+  if (after && !before) m_keyboard.start();
+  if (!after && before) m_keyboard.stop();
+}
+
+bool X11Backend::close_program() {
+  // Boxes first: a thread inside one cannot take its frame's WM_CLOSE.
+  const bool boxes_were_open = close_message_boxes();
+  if (has_main_frames()) {
+    os2::pm::post_close_to_main_frames();
+    return true;
+  }
+  return boxes_were_open;
 }
 
 bool X11Backend::has_main_frames() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "desktop/backend.h"
@@ -31,11 +32,15 @@ class X11Backend final : public Backend {
   ULONG message_box(const MessageBoxRequest& request) override;
   void beep(ULONG frequency, ULONG duration) override;
 
+  DesktopSize desktop_size() override { return {m_connection->screen_width(), m_connection->screen_height()}; }
   POINTL pointer_position() override { return m_pointer.position(); }
   void set_pointer_position(POINTL position) override { m_pointer.set_position(position); }
 
-  void start_keyboard() override { m_keyboard.start(); }
-  void stop_keyboard() override { m_keyboard.stop(); }
+  // The raw keys are read while a hook wants them or one of the process's
+  // frames has the focus: a program without a hook gets its keys too
+  // (Alt+Space, F10, typing into its window).
+  void start_keyboard() override { want_keys(m_keys_for_hooks, true); }
+  void stop_keyboard() override { want_keys(m_keys_for_hooks, false); }
   void claim_key_chords(std::vector<KeyChord> chords) override { m_keyboard.claim(std::move(chords)); }
 
   HSWITCH add_switch_entry(const SWCNTRL& control) override { return m_windows.add_switch_entry(control); }
@@ -44,10 +49,12 @@ class X11Backend final : public Backend {
   bool query_switch_entry(HSWITCH handle, SWCNTRL& control) override {
     return m_windows.query_switch_entry(handle, control);
   }
-  // A frame's entry decides whether task bars list the frame.
+  // A frame's entry decides whether task bars list the frame. An entry may
+  // name any handle: only a frame already on the screen is redrawn (one shown
+  // later reads its entry then), so no record is made for the others.
   bool change_switch_entry(HSWITCH handle, const SWCNTRL& control) override {
     const bool changed = m_windows.change_switch_entry(handle, control);
-    if (changed && control.hwnd != NULLHANDLE) m_frames.frame_changed(control.hwnd);
+    if (changed && control.hwnd != NULLHANDLE) m_frames.entry_changed(control.hwnd);
     return changed;
   }
   bool switch_to(HSWITCH handle) override { return m_windows.switch_to(handle); }
@@ -65,7 +72,7 @@ class X11Backend final : public Backend {
   }
   HWND foreign_active_window() override { return m_windows.foreign_active_window(); }
   ULONG activate_foreign_window(HWND hwnd) override { return m_windows.activate_foreign_window(hwnd); }
-  ULONG set_foreign_window_pos(HWND hwnd, ULONG fl) override { return m_windows.set_foreign_window_pos(hwnd, fl); }
+  ULONG set_foreign_window_pos(const SWP& swp) override { return m_windows.set_foreign_window_pos(swp); }
   ULONG foreign_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool sent) override {
     return m_windows.foreign_message(hwnd, msg, mp1, mp2, sent);
   }
@@ -85,6 +92,10 @@ class X11Backend final : public Backend {
  private:
   explicit X11Backend(std::unique_ptr<Connection> connection);
   bool has_main_frames();
+  void want_keys(bool& wanted_by, bool wanted);
+  // A close signal: boxes answered, main frames sent WM_CLOSE; false when
+  // there was nothing to close.
+  bool close_program();
   void connection_lost();
 
   std::unique_ptr<Connection> m_connection;
@@ -92,6 +103,10 @@ class X11Backend final : public Backend {
   Keyboard m_keyboard;
   ClientWindows m_windows;
   OwnFrames m_frames;
+
+  std::mutex m_keys_mutex;  // the two wishes below, and the keyboard's start and stop
+  bool m_keys_for_hooks = false;
+  bool m_keys_for_focus = false;
 };
 
 // The backend as the seam creates it.

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "desktop/x11/draw/draw_parts.h"
+#include "desktop/x11/draw/draw_text.h"
 #include "desktop/x11/protocol.h"
 
 namespace os2::desktop::x11::draw {
@@ -198,12 +200,19 @@ DrawnWindow::~DrawnWindow() {
   if (m_keysyms != nullptr) xcb_key_symbols_free(m_keysyms);
 }
 
+void set_window_title(Connection& connection, xcb_window_t window, std::string_view title) {
+  // _NET_WM_NAME is UTF-8 by definition: a program's code-page title would
+  // show as broken text in task bars. WM_NAME keeps the bytes as given.
+  const std::string utf8 = valid_utf8(title);
+  xcb_ewmh_set_wm_name(&connection.ewmh(), window, static_cast<std::uint32_t>(utf8.size()), utf8.data());
+  xcb_icccm_set_wm_name(connection.xcb(), window, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(title.size()),
+                        title.data());
+}
+
 void DrawnWindow::set_properties(const Options& options) {
   xcb_connection_t* xcb = m_connection.xcb();
   xcb_ewmh_connection_t& ewmh = m_connection.ewmh();
-  const std::string title = options.title;
-  xcb_ewmh_set_wm_name(&ewmh, m_window, static_cast<std::uint32_t>(title.size()), title.data());
-  xcb_icccm_set_wm_name(xcb, m_window, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(title.size()), title.data());
+  set_window_title(m_connection, m_window, options.title);
 
   // WM_CLASS: the program's name and the kind of window.
   std::string wm_class(program_invocation_short_name);
@@ -325,9 +334,8 @@ void DrawnWindow::resize(int width, int height) {
   m_height = std::max(height, 1);
   if (m_surface != nullptr) cairo_xcb_surface_set_size(m_surface, m_width, m_height);
   if (!m_shown) return;
-  xcb_screen_t* screen = m_connection.screen();
-  const int x = std::max(0, (screen->width_in_pixels - m_width) / 2);
-  const int y = std::max(0, (screen->height_in_pixels - m_height) / 2);
+  const int x = std::max(0, (m_connection.screen_width() - m_width) / 2);
+  const int y = std::max(0, (m_connection.screen_height() - m_height) / 2);
   set_size_hints(x, y);
   const std::uint32_t values[] = {static_cast<std::uint32_t>(m_width), static_cast<std::uint32_t>(m_height)};
   xcb_configure_window(m_connection.xcb(), m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
@@ -336,9 +344,8 @@ void DrawnWindow::resize(int width, int height) {
 
 void DrawnWindow::show() {
   xcb_connection_t* xcb = m_connection.xcb();
-  xcb_screen_t* screen = m_connection.screen();
-  const int x = std::max(0, (screen->width_in_pixels - m_width) / 2);
-  const int y = std::max(0, (screen->height_in_pixels - m_height) / 2);
+  const int x = std::max(0, (m_connection.screen_width() - m_width) / 2);
+  const int y = std::max(0, (m_connection.screen_height() - m_height) / 2);
   set_size_hints(x, y);
   const std::int32_t geometry[] = {x, y, m_width, m_height};
   xcb_configure_window(xcb, m_window,
@@ -370,7 +377,25 @@ void DrawnWindow::activate() {
   xcb_ewmh_request_change_active_window(&ewmh, m_connection.screen_number(), m_window,
                                         static_cast<xcb_ewmh_client_source_type_t>(netwm::kSourceUser), XCB_CURRENT_TIME,
                                         XCB_NONE);
+  // Without a window manager nobody answers that request, and the window
+  // would never get a key (Escape could not close it): it takes the focus
+  // itself once it is mapped.
+  if (m_mapped && !window_manager_running()) {
+    xcb_set_input_focus(m_connection.xcb(), XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
+  }
   xcb_flush(m_connection.xcb());
+}
+
+bool DrawnWindow::window_manager_running() {
+  xcb_connection_t* xcb = m_connection.xcb();
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      xcb,
+      xcb_get_property(xcb, 0, m_connection.root(), m_connection.ewmh()._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW,
+                       0, 1),
+      nullptr);
+  const bool running = reply != nullptr && xcb_get_property_value_length(reply) >= 4;
+  std::free(reply);
+  return running;
 }
 
 std::optional<Event> DrawnWindow::next_event() {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "desktop/x11/connection.h"
 #include "desktop/x11/protocol.h"
@@ -116,6 +117,8 @@ class DrawnWindow {
 
  private:
   void set_properties(const Options& options);
+  // One round trip: whether a window manager says it runs (EWMH).
+  bool window_manager_running();
   void set_size_hints(int x, int y, bool placed = false);
   void request_map();
 
@@ -146,6 +149,10 @@ void install_drawn_windows(Connection& connection);
 // Wakes every drawn window of the connection so that its owner sees the
 // connection is lost (called when the server goes away).
 void wake_drawn_windows(Connection& connection);
+
+// Sets a top-level window's title: _NET_WM_NAME made valid UTF-8, WM_NAME as
+// given. Not flushed.
+void set_window_title(Connection& connection, xcb_window_t window, std::string_view title);
 
 // A scratch context for measuring text before a window exists; the caller
 // destroys it with cairo_destroy (its surface goes with it).

@@ -99,6 +99,7 @@ bool Keyboard::set_up(std::string& error) {
   read_keymap();
   read_repeat_settings();
   learn_xtest_keyboards();
+  m_connection.own_input().learn_xtest_devices(xcb);
 
   m_connection.add_event_handler([this](const xcb_generic_event_t* event) { return handle_event(event); });
   m_connection.add_deadline_handler([this](Connection::Clock::time_point now) { return run_repeats(now); });
@@ -115,6 +116,7 @@ void Keyboard::stop() {
   std::lock_guard lock(m_selection_mutex);
   if (!m_reading.exchange(false)) return;
   select_raw_keys(false);
+  m_connection.own_input().forget();  // the server hands none of them back now
   // The reader forgets the held keys and the repeat (releases are not seen
   // while stopped), also when reading starts again before it wakes.
   ++m_stops;
@@ -172,7 +174,16 @@ void Keyboard::handle_raw_key(const xcb_generic_event_t* event, bool press) {
   const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
   if (raw->detail > 255) return;
   const auto keycode = static_cast<uint8_t>(raw->detail);
-  // A key this process sent on has been through the hooks already.
+  // A key this process sent to another program is not typed input: it skips
+  // the hooks, and a claimed chord's grab that catches it sends it on.
+  if (m_connection.own_input().take_key(raw->sourceid, keycode,
+                                        press ? OwnInput::KeyEvent::press : OwnInput::KeyEvent::release)) {
+    carry_out(m_grabbed.raw_event(keycode, press));
+    m_hooked_down[keycode] = press;
+    if (press) m_grabbed.answered(keycode, false, true);
+    return;
+  }
+  // A key the keyboard sent on has been through the hooks already.
   if (m_own_keys.take(raw->sequence, keycode, press)) return;
   carry_out(m_grabbed.raw_event(keycode, press));
   hand_to_hooks(keycode, press, is_xtest_keyboard(raw->sourceid));

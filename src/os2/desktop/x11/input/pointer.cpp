@@ -22,8 +22,8 @@ void Pointer::set_position(POINTL position) {
   // asks sees the pointer there.
   xcb_connection_t* xcb = m_connection.xcb();
   std::free(xcb_request_check(xcb, xcb_warp_pointer_checked(xcb, XCB_NONE, m_connection.root(), 0, 0, 0, 0,
-                                                            static_cast<int16_t>(target.x),
-                                                            static_cast<int16_t>(target.y))));
+                                                            wire_coordinate(target.x),
+                                                            wire_coordinate(target.y))));
   remember(position);
 }
 
@@ -32,7 +32,7 @@ POINTL Pointer::last_known() const {
   return POINTL{static_cast<LONG>(packed >> 32), static_cast<LONG>(static_cast<int32_t>(packed & 0xFFFFFFFF))};
 }
 
-int32_t Pointer::screen_height() const { return m_connection.screen()->height_in_pixels; }
+int32_t Pointer::screen_height() const { return m_connection.screen_height(); }
 
 void Pointer::remember(POINTL position) {
   m_last.store((static_cast<int64_t>(position.x) << 32) | static_cast<uint32_t>(position.y));

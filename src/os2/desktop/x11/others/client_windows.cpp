@@ -66,21 +66,31 @@ ClientWindows::ClientWindows(Connection& connection) : m_connection(connection),
   m_presenter = [this](std::vector<SWENTRY> entries, HSWITCH active, std::function<void(HSWITCH)> pick) {
     x11::show_window_list(m_connection, std::move(entries), active, std::move(pick));
   };
+  // A shown list follows the windows while it is open.
+  set_window_list_source(connection, [this] { return std::make_pair(window_list_entries(), active_entry()); });
 
   // Root property changes tell of new and vanished clients and activation.
   connection.select_root_events(XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
 
 bool ClientWindows::handle_event(const xcb_generic_event_t* event) {
+  bool listed_changed = false;
+  const bool consumed = note_event(event, listed_changed);
+  // A Window List on the screen reads its entries again.
+  if (listed_changed) window_list_changed(m_connection);
+  return consumed;
+}
+
+bool ClientWindows::note_event(const xcb_generic_event_t* event, bool& listed_changed) {
   const uint8_t type = event->response_type & 0x7F;
   const xcb_window_t root = m_connection.root();
   std::lock_guard lock(m_pending_mutex);
   if (type == XCB_PROPERTY_NOTIFY) {
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (notify->window == root) {
-      if (notify->atom == m_atoms.client_list) m_pending.client_list = true;
+      if (notify->atom == m_atoms.client_list) m_pending.client_list = listed_changed = true;
       if (notify->atom == m_atoms.client_list_stacking) m_pending.stacking = true;
-      if (notify->atom == m_atoms.active_window) m_pending.active = true;
+      if (notify->atom == m_atoms.active_window) m_pending.active = listed_changed = true;
       // A new window manager: read all again.
       if (notify->atom == m_atoms.supporting_wm_check) m_pending.everything = true;
       return false;
@@ -89,7 +99,17 @@ bool ClientWindows::handle_event(const xcb_generic_event_t* event) {
     if (notify->atom == m_atoms.net_wm_name || notify->atom == m_atoms.wm_name || notify->atom == m_atoms.wm_pid ||
         notify->atom == m_atoms.wm_state_ewmh) {
       m_pending.windows.insert(notify->window);
+      listed_changed = true;
     }
+    return true;
+  }
+  if (event->response_type == 0) {
+    // A watch selected on a window that was already gone: no DestroyNotify
+    // will come, and the server may give its id to a new window.
+    const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+    if (error->error_code != XCB_WINDOW || !m_pending.watched.erase(error->resource_id)) return false;
+    m_pending.destroyed.push_back(error->resource_id);
+    listed_changed = true;
     return true;
   }
   if (type == XCB_DESTROY_NOTIFY) {
@@ -97,6 +117,7 @@ bool ClientWindows::handle_event(const xcb_generic_event_t* event) {
     // With StructureNotify the event names the window itself.
     if (notify->event != notify->window || !m_pending.watched.erase(notify->window)) return false;
     m_pending.destroyed.push_back(notify->window);
+    listed_changed = true;
     return true;
   }
   return false;
@@ -136,7 +157,10 @@ std::vector<uint32_t> ClientWindows::read_window_list(xcb_atom_t property) {
 }
 
 void ClientWindows::read_client_list() {
-  const std::vector<uint32_t> windows = read_window_list(m_atoms.client_list);
+  std::vector<uint32_t> windows = read_window_list(m_atoms.client_list);
+  // The process's own windows are no other program's: no record, no handle
+  // (their end would never be seen, as they are not watched).
+  std::erase_if(windows, [this](uint32_t window) { return own_window(window); });
   const ClientList::Change change = m_clients.set_order(windows);
   // Watch first, then read: a change after the read is noted by an event.
   for (const uint32_t window : change.added) watch(window, true);
@@ -178,11 +202,15 @@ void ClientWindows::read_clients(const std::vector<uint32_t>& windows) {
   }
 }
 
+bool ClientWindows::own_window(uint32_t window) const {
+  const xcb_setup_t* setup = xcb_get_setup(m_xcb);
+  return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 void ClientWindows::watch(uint32_t window, bool client) {
   // The event mask is per client: on this connection's own windows (the
   // Window List, message boxes) it is theirs, and stays as they set it.
-  const xcb_setup_t* setup = xcb_get_setup(m_xcb);
-  if ((window & ~setup->resource_id_mask) == setup->resource_id_base) return;
+  if (own_window(window)) return;
   {
     std::lock_guard lock(m_pending_mutex);
     m_pending.watched.insert(window);
@@ -292,9 +320,14 @@ void ClientWindows::set_window_list_presenter(WindowListPresenter presenter) {
   m_presenter = std::move(presenter);
 }
 
-void ClientWindows::show_window_list() {
+std::vector<SWENTRY> ClientWindows::window_list_entries() {
   std::vector<SWENTRY> listed = switch_entries();
   std::erase_if(listed, [this](const SWENTRY& entry) { return entry.hswitch == m_window_list_entry; });
+  return listed;
+}
+
+void ClientWindows::show_window_list() {
+  const std::vector<SWENTRY> listed = window_list_entries();
   const HSWITCH active = active_entry();
   WindowListPresenter presenter;
   {

@@ -56,7 +56,7 @@ class ClientWindows {
   ULONG foreign_children(HWND parent, std::vector<HWND>& children);
   HWND foreign_active_window();
   ULONG activate_foreign_window(HWND hwnd);
-  ULONG set_foreign_window_pos(HWND hwnd, ULONG fl);
+  ULONG set_foreign_window_pos(const SWP& swp);
   ULONG foreign_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool sent);
   void show_window_list();
 
@@ -88,6 +88,7 @@ class ClientWindows {
   struct Placement {
     SWP desktop;      // desktop coordinates, frame included for clients
     SWP in_parent;    // what WinQueryWindowPos reports
+    FrameExtents frame;  // the window manager's, for clients
     bool client = false;
   };
 
@@ -96,7 +97,14 @@ class ClientWindows {
   void read_client_list();
   void read_clients(const std::vector<uint32_t>& windows);
   std::vector<uint32_t> read_window_list(xcb_atom_t property);
+  // A window this connection made (frames, boxes, the Window List): the
+  // process's own, never another program's.
+  bool own_window(uint32_t window) const;
   void watch(uint32_t window, bool client);
+  // handle_event's bookkeeping; listed_changed: the Window List's entries may differ.
+  bool note_event(const xcb_generic_event_t* event, bool& listed_changed);
+  // The switch list without the "Window List" entry itself.
+  std::vector<SWENTRY> window_list_entries();
   void window_gone(uint32_t window);
   HWND handle_of(uint32_t window);
   std::optional<uint32_t> live_window(HWND hwnd);
@@ -106,6 +114,7 @@ class ClientWindows {
   ULONG activate(uint32_t window);
   bool wait_until_active(uint32_t window);
   ULONG carry_out(uint32_t window, const Translation& translation, bool sent);
+  ULONG carry_out(uint32_t window, const WindowPosPlan& plan, const SWP& swp);
   void fake_click(const Placement& where, LONG x, LONG y, uint8_t button, bool press, bool release);
   // Until the server has the button down or up; false when it timed out.
   bool wait_for_button(uint8_t button, bool down);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "desktop/keys/key_codes.h"
+#include "desktop/x11/coordinates.h"
 #include "desktop/x11/others/client_windows.h"
 #include "desktop/x11/protocol.h"
 
@@ -36,12 +37,79 @@ uint8_t keycode_for(UCHAR scan_code) {
 
 }  // namespace
 
-ULONG ClientWindows::set_foreign_window_pos(HWND hwnd, ULONG fl) {
-  const Translation translation = translate_window_pos(fl);
+ULONG ClientWindows::set_foreign_window_pos(const SWP& swp) {
+  const WindowPosPlan plan = plan_window_pos(swp.fl, swp.hwndInsertBehind);
   std::lock_guard lock(m_mutex);
-  const auto window = live_window(hwnd);
+  const auto window = live_window(swp.hwnd);
   if (!window) return PMERR_INVALID_HWND;
-  return carry_out(*window, translation, true);
+  return carry_out(*window, plan, swp);
+}
+
+ULONG ClientWindows::carry_out(uint32_t window, const WindowPosPlan& plan, const SWP& swp) {
+  if (plan.error != 0) return plan.error;
+  // Everything is checked before the first request goes out.
+  const auto client = client_of(window);
+  if (!client) return PMERR_INVALID_HWND;
+  const bool places = plan.move || plan.size || plan.stack != WindowPosPlan::Stack::none;
+  // Moving, sizing and stacking concern a top-level window; a child window
+  // of another program has no request for them.
+  if (places && *client != window) return PMERR_INVALID_FLAG;
+  std::optional<Placement> where;
+  if (plan.move || plan.size || plan.must_be_shown) {
+    where = placement(*client);
+    if (!where) {
+      window_gone(window);
+      return PMERR_INVALID_HWND;
+    }
+    if (plan.must_be_shown && (where->desktop.fl & SWP_HIDE) != 0) return PMERR_INVALID_FLAG;
+    // A minimised or maximised window is placed by the window manager until
+    // it is restored.
+    if ((plan.move || plan.size) && plan.state != ForeignAction::restore &&
+        (where->desktop.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) != 0) {
+      return PMERR_INVALID_FLAG;
+    }
+  }
+  xcb_window_t sibling = XCB_NONE;
+  if (plan.stack == WindowPosPlan::Stack::behind) {
+    const auto behind = m_handles.window_of(swp.hwndInsertBehind);
+    const auto behind_client = behind ? client_of(*behind) : std::nullopt;
+    if (!behind_client || *behind_client != *behind) return PMERR_INVALID_HWND;
+    sibling = *behind_client;
+  }
+
+  if (plan.state) {
+    Translation state{*plan.state};
+    if (const ULONG error = carry_out(window, state, false); error != 0) return error;
+  }
+  if (plan.move || plan.size) {
+    SWP target = where->desktop;
+    if (plan.move) {
+      target.x = swp.x;
+      target.y = swp.y;
+    }
+    if (plan.size) {
+      target.cx = swp.cx;
+      target.cy = swp.cy;
+    }
+    const ClientArea area = client_area_for(target, where->frame, m_connection.screen_height());
+    // Static gravity: the client's own place, the frame around it.
+    const auto flags = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
+        XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y | XCB_EWMH_MOVERESIZE_WINDOW_WIDTH |
+        XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
+    xcb_ewmh_request_moveresize_window(&m_connection.ewmh(), m_connection.screen_number(), *client,
+                                       XCB_GRAVITY_STATIC, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, flags,
+                                       static_cast<uint32_t>(area.x), static_cast<uint32_t>(area.y),
+                                       static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height));
+  }
+  // Activation raises: a stacking order asked for comes after it.
+  if (plan.activate) activate(*client);
+  if (plan.stack != WindowPosPlan::Stack::none) {
+    const xcb_stack_mode_t mode =
+        plan.stack == WindowPosPlan::Stack::top ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW;
+    xcb_ewmh_request_restack_window(&m_connection.ewmh(), m_connection.screen_number(), *client, sibling, mode);
+  }
+  sync();
+  return 0;
 }
 
 ULONG ClientWindows::foreign_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool sent) {
@@ -130,10 +198,10 @@ ULONG ClientWindows::carry_out(uint32_t window, const Translation& translation, 
 }
 
 void ClientWindows::fake_click(const Placement& where, LONG x, LONG y, uint8_t button, bool press, bool release) {
-  const RootPoint point = root_point(where.desktop, x, y, m_connection.screen()->height_in_pixels);
+  const RootPoint point = root_point(where.desktop, x, y, m_connection.screen_height());
   const xcb_window_t root = m_connection.root();
-  xcb_test_fake_input(m_xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(point.x),
-                      static_cast<int16_t>(point.y), XCB_NONE);
+  xcb_test_fake_input(m_xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, wire_coordinate(point.x),
+                      wire_coordinate(point.y), XCB_NONE);
   // Each half of the click returns once the server has carried it out: a
   // pointer warp that follows acts at once, while injected input waits in the
   // server's queue as long as a synchronous grab keeps the pointer frozen, and
@@ -167,8 +235,17 @@ bool ClientWindows::wait_for_button(uint8_t button, bool down) {
 
 void ClientWindows::fake_key(uint8_t keycode, bool press, bool release) {
   const xcb_window_t root = m_connection.root();
-  if (press) xcb_test_fake_input(m_xcb, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
-  if (release) xcb_test_fake_input(m_xcb, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+  // Told to the keyboard reader first: the server hands these keys back to
+  // every XInput listener, this process's own included.
+  OwnInput& own = m_connection.own_input();
+  if (press) {
+    own.expect_key(keycode, OwnInput::KeyEvent::press);
+    xcb_test_fake_input(m_xcb, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+  }
+  if (release) {
+    own.expect_key(keycode, OwnInput::KeyEvent::release);
+    xcb_test_fake_input(m_xcb, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, root, 0, 0, XCB_NONE);
+  }
 }
 
 }  // namespace os2::desktop::x11

@@ -35,6 +35,11 @@ struct WindowState {
 SWP foreign_swp(HWND hwnd, const ClientArea& client, const FrameExtents& frame, const WindowState& state,
                 LONG screen_height);
 
+// The other way: where the client goes, X's way, for a window whose frame
+// (extents as given) is to cover the PM rectangle x, y, cx, cy of swp. The
+// client keeps at least one pixel each way.
+ClientArea client_area_for(const SWP& swp, const FrameExtents& frame, LONG screen_height);
+
 // A point given in a window's own PM coordinates (origin at its lower left
 // corner, as in the mp1 of button messages) on the root window, X's way.
 struct RootPoint {

@@ -62,12 +62,34 @@ Translation translate_message(ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
-Translation translate_window_pos(ULONG fl) {
-  if ((fl & SWP_MINIMIZE) != 0) return act(ForeignAction::iconify);
-  if ((fl & SWP_MAXIMIZE) != 0) return act(ForeignAction::maximize);
-  if ((fl & SWP_RESTORE) != 0) return act(ForeignAction::restore);
-  if ((fl & (SWP_ACTIVATE | SWP_ZORDER)) != 0) return act(ForeignAction::activate);
-  return refuse(PMERR_INVALID_FLAG);
+WindowPosPlan plan_window_pos(ULONG fl, HWND behind) {
+  // Hints about painting, which another program does itself.
+  constexpr ULONG kIgnored = SWP_NOREDRAW | SWP_NOADJUST;
+  constexpr ULONG kStates = SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE;
+  constexpr ULONG kDone = SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE | kStates | kIgnored;
+  WindowPosPlan plan;
+  const ULONG states = fl & kStates;
+  // SWP_HIDE, SWP_DEACTIVATE and the rest have no request a window manager
+  // obeys; two states at once, or a minimised or maximised window placed by
+  // the caller, contradict themselves.
+  if ((fl & ~kDone) != 0 || (states & (states - 1)) != 0 ||
+      ((fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) != 0 && (fl & (SWP_MOVE | SWP_SIZE)) != 0)) {
+    plan.error = PMERR_INVALID_FLAG;
+    return plan;
+  }
+  if ((fl & SWP_MINIMIZE) != 0) plan.state = ForeignAction::iconify;
+  if ((fl & SWP_MAXIMIZE) != 0) plan.state = ForeignAction::maximize;
+  if ((fl & SWP_RESTORE) != 0) plan.state = ForeignAction::restore;
+  plan.move = (fl & SWP_MOVE) != 0;
+  plan.size = (fl & SWP_SIZE) != 0;
+  plan.activate = (fl & SWP_ACTIVATE) != 0;
+  plan.must_be_shown = (fl & SWP_SHOW) != 0;
+  if ((fl & SWP_ZORDER) != 0) {
+    plan.stack = behind == HWND_TOP      ? WindowPosPlan::Stack::top
+                 : behind == HWND_BOTTOM ? WindowPosPlan::Stack::bottom
+                                         : WindowPosPlan::Stack::behind;
+  }
+  return plan;
 }
 
 }  // namespace os2::desktop::x11

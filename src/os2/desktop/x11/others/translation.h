@@ -6,6 +6,7 @@
 #include <os2/pm.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace os2::desktop::x11 {
 
@@ -35,8 +36,20 @@ struct Translation {
 
 Translation translate_message(ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// The part of WinSetWindowPos's flags that a desktop can do to another
-// program's window, as the same actions; anything else is unsupported.
-Translation translate_window_pos(ULONG fl);
+// WinSetWindowPos on another program's window: what to ask of the window
+// manager, in order, or the error that refuses the whole call. Nothing is
+// done when any flag cannot be (a caller told TRUE must get all of it).
+struct WindowPosPlan {
+  enum class Stack : uint8_t { none, top, bottom, behind };
+
+  ULONG error = 0;                       // non-zero: refused, nothing done
+  std::optional<ForeignAction> state;    // iconify, maximize or restore
+  bool move = false;                     // _NET_MOVERESIZE_WINDOW
+  bool size = false;
+  bool activate = false;                 // _NET_ACTIVE_WINDOW
+  Stack stack = Stack::none;             // _NET_RESTACK_WINDOW
+  bool must_be_shown = false;            // SWP_SHOW: fails on a hidden window
+};
+WindowPosPlan plan_window_pos(ULONG fl, HWND behind);
 
 }  // namespace os2::desktop::x11

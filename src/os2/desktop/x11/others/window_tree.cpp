@@ -64,7 +64,7 @@ std::optional<ClientWindows::Placement> ClientWindows::placement(uint32_t window
   const Property state = collect_property(m_xcb, state_cookie);
   if (!geometry || !translated || !attributes || !tree) return std::nullopt;
 
-  const LONG screen_height = m_connection.screen()->height_in_pixels;
+  const LONG screen_height = m_connection.screen_height();
   Placement where;
   // A window the window manager manages carries WM_STATE; its frame counts.
   where.client = wm_state.type != XCB_NONE || m_clients.contains(window);
@@ -79,6 +79,7 @@ std::optional<ClientWindows::Placement> ClientWindows::placement(uint32_t window
   flags.maximized = contains(state.values, m_atoms.maximized_vert) && contains(state.values, m_atoms.maximized_horz);
   flags.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
   const ClientArea area{translated->dst_x, translated->dst_y, geometry->width, geometry->height};
+  where.frame = frame;
   const HWND hwnd = m_handles.existing_handle(window);
   where.desktop = foreign_swp(hwnd, area, frame, flags, screen_height);
   where.in_parent = where.desktop;
@@ -170,6 +171,9 @@ ULONG ClientWindows::foreign_children(HWND parent, std::vector<HWND>& children) 
     std::reverse(windows.begin(), windows.end());  // X lists bottom to top
   }
   for (const uint32_t window : windows) {
+    // The process's own frames are its windows already; its boxes and the
+    // Window List are no programs' windows.
+    if (own_window(window)) continue;
     const HWND hwnd = handle_of(window);
     if (hwnd != NULLHANDLE) children.push_back(hwnd);
   }
@@ -180,7 +184,8 @@ ULONG ClientWindows::foreign_children(HWND parent, std::vector<HWND>& children) 
 HWND ClientWindows::foreign_active_window() {
   std::lock_guard lock(m_mutex);
   refresh();
-  if (m_active == 0 || m_active == m_connection.root()) return NULLHANDLE;
+  // One of the process's own windows: the window system knows which.
+  if (m_active == 0 || m_active == m_connection.root() || own_window(m_active)) return NULLHANDLE;
   return handle_of(m_active);
 }
 

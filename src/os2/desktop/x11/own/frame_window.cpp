@@ -71,7 +71,7 @@ void FrameWindow::track(USHORT flags) {
   m_wakeup.notify_all();
 }
 
-int FrameWindow::screen_height() const { return m_connection.screen()->height_in_pixels; }
+int FrameWindow::screen_height() const { return m_connection.screen_height(); }
 
 void FrameWindow::run() {
   for (;;) {
@@ -233,10 +233,7 @@ void FrameWindow::set_static_properties(const FramePicture& picture) {
 
 void FrameWindow::set_title(const std::string& title) {
   m_title = title;
-  const xcb_window_t id = m_window->id();
-  xcb_ewmh_set_wm_name(&m_connection.ewmh(), id, static_cast<std::uint32_t>(title.size()), title.data());
-  xcb_icccm_set_wm_name(m_connection.xcb(), id, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(title.size()),
-                        title.data());
+  draw::set_window_title(m_connection, m_window->id(), title);
   xcb_flush(m_connection.xcb());
 }
 

@@ -122,9 +122,8 @@ class MenuSession {
   MenuSession& operator=(const MenuSession&) = delete;
 
   std::optional<MenuChoice> run(const MenuPicture& menu, int x, int y, USHORT initial_item) {
-    const xcb_screen_t* screen = m_connection.screen();
     open_level(menu, [&](int width, int height) {
-      return menu::place_popup(width, height, x, y, x, y, screen->width_in_pixels, screen->height_in_pixels);
+      return menu::place_popup(width, height, x, y, x, y, m_connection.screen_width(), m_connection.screen_height());
     });
     if (!m_run.attach(m_levels.front()->window.get())) return std::nullopt;
     // The first picture is drawn only after the grabs are settled (the map's
@@ -198,11 +197,10 @@ class MenuSession {
     MenuPicture picture = m_read_submenu(entry.submenu);
     if (!picture.exists || picture.items.empty()) return;
     if (picture.menu == NULLHANDLE) picture.menu = entry.submenu;
-    const xcb_screen_t* screen = m_connection.screen();
     const draw::Rect row = parent.layout.items[item];
     open_level(picture, [&](int width, int height) {
       return menu::place_cascade(width, height, row, parent.x, parent.y, parent.layout.width,
-                                 screen->width_in_pixels, screen->height_in_pixels);
+                                 m_connection.screen_width(), m_connection.screen_height());
     });
     Level& child = *m_levels.back();
     if (keyboard) child.selected = menu::next_selectable(child.picture.items, std::nullopt, 1);
@@ -520,7 +518,7 @@ void show_menu_async(Connection& connection, HWND menu, POINTL position, USHORT 
     std::optional<MenuChoice> choice;
     const MenuPicture picture = os2::pm::menu_picture(menu);
     if (!run->cancelled()) {
-      const XPoint at = x_point(position, connection.screen()->height_in_pixels);
+      const XPoint at = x_point(position, connection.screen_height());
       choice = run_on_turn(connection, *run, picture, at.x, at.y, initial_item,
                            [](HWND submenu) { return os2::pm::menu_picture(submenu); });
     }

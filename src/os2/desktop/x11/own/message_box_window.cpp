@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "desktop/shared/event_log.h"
 #include "desktop/x11/draw/draw_text.h"
@@ -130,6 +132,41 @@ BoxLayout layout_box(cairo_t* cr, std::string_view text, const BoxChoices& choic
 
 namespace {
 
+// The boxes shown now, so that a close signal can answer them.
+struct OpenBoxes {
+  std::mutex mutex;
+  std::vector<draw::DrawnWindow*> windows;
+  bool closed = false;
+};
+
+OpenBoxes& open_boxes() {
+  static OpenBoxes boxes;
+  return boxes;
+}
+
+// A box while it runs; false when boxes are closed already.
+class OpenBox {
+ public:
+  explicit OpenBox(draw::DrawnWindow& window) : m_window(window) {
+    OpenBoxes& boxes = open_boxes();
+    std::lock_guard lock(boxes.mutex);
+    m_open = !boxes.closed;
+    if (m_open) boxes.windows.push_back(&m_window);
+  }
+  ~OpenBox() {
+    OpenBoxes& boxes = open_boxes();
+    std::lock_guard lock(boxes.mutex);
+    std::erase(boxes.windows, &m_window);
+  }
+  OpenBox(const OpenBox&) = delete;
+  OpenBox& operator=(const OpenBox&) = delete;
+  bool open() const { return m_open; }
+
+ private:
+  draw::DrawnWindow& m_window;
+  bool m_open = false;
+};
+
 // One shown box: its window, its layout and the state of its buttons. Lives
 // on the calling thread only.
 class MessageBoxWindow {
@@ -140,9 +177,8 @@ class MessageBoxWindow {
         m_window(connection, {draw::valid_utf8(request.caption), 1, 1, draw::DrawnWindow::Kind::dialog, true, true,
                               false, kWindowClass}) {
     cairo_t* cr = draw::measuring_context();
-    const xcb_screen_t* screen = connection.screen();
-    m_layout = layout_box(cr, draw::valid_utf8(request.text), m_choices, screen->width_in_pixels,
-                          screen->height_in_pixels);
+    m_layout = layout_box(cr, draw::valid_utf8(request.text), m_choices, connection.screen_width(),
+                          connection.screen_height());
     cairo_destroy(cr);
     m_window.resize(m_layout.width, m_layout.height);
     m_delete_window = connection.atoms().wm_delete_window;
@@ -155,11 +191,14 @@ class MessageBoxWindow {
   }
 
   ULONG run() {
+    const OpenBox registered(m_window);
+    if (!registered.open()) return MBID_CANCEL;
     m_window.show();
     while (true) {
       const std::optional<draw::Event> event = m_window.next_event();
       if (!event) {
         if (m_window.lost()) return MBID_ERROR;  // the display went away
+        if (message_boxes_closed()) return MBID_CANCEL;
         continue;
       }
       if (const std::optional<ULONG> answer = handle(*event)) return *answer;
@@ -283,9 +322,24 @@ class MessageBoxWindow {
 
 }  // namespace
 
+bool close_message_boxes() {
+  OpenBoxes& boxes = open_boxes();
+  std::lock_guard lock(boxes.mutex);
+  boxes.closed = true;
+  for (draw::DrawnWindow* window : boxes.windows) window->wake();
+  return !boxes.windows.empty();
+}
+
+bool message_boxes_closed() {
+  OpenBoxes& boxes = open_boxes();
+  std::lock_guard lock(boxes.mutex);
+  return boxes.closed;
+}
+
 ULONG show_message_box(Connection& connection, const MessageBoxRequest& request, xcb_window_t owner) {
   BoxChoices choices = box_choices(request.style);
   if (choices.buttons.empty()) return MBID_ERROR;
+  if (message_boxes_closed()) return MBID_CANCEL;
   if (connection.on_reader_thread()) {
     // The box's events come through this very thread, so it cannot wait for
     // them here: the box is reported on standard error and answered as on

@@ -55,4 +55,12 @@ BoxLayout layout_box(cairo_t* cr, std::string_view text, const BoxChoices& choic
 // owner: the X window the box belongs to (kept above it), or XCB_NONE.
 ULONG show_message_box(Connection& connection, const MessageBoxRequest& request, xcb_window_t owner = XCB_NONE);
 
+// The program is asked to end (a close signal): every open box is answered
+// MBID_CANCEL, as if the window manager closed it, and every later box is
+// answered so at once without being shown (a chain of boxes on a thread that
+// cannot take its frame's WM_CLOSE would otherwise keep the program alive).
+// Returns whether a box was open. Any thread.
+bool close_message_boxes();
+bool message_boxes_closed();
+
 }  // namespace os2::desktop::x11

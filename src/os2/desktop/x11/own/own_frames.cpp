@@ -51,6 +51,11 @@ void OwnFrames::frame_changed(HWND frame) {
   window->start();
 }
 
+void OwnFrames::entry_changed(HWND frame) {
+  std::lock_guard lock(m_mutex);
+  if (auto found = m_frames.find(frame); found != m_frames.end()) found->second->changed();
+}
+
 void OwnFrames::frame_destroyed(HWND frame) {
   std::shared_ptr<FrameWindow> window;
   {

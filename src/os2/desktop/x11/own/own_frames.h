@@ -31,6 +31,9 @@ class OwnFrames {
   // The Backend's calls; they only queue work (the window system may hold
   // its lock).
   void frame_changed(HWND frame);
+  // The switch entry of a frame changed: a presented frame is redrawn, no
+  // record is made for any other handle.
+  void entry_changed(HWND frame);
   void frame_destroyed(HWND frame);
   void track_frame(HWND frame, USHORT flags);
 

@@ -105,6 +105,14 @@ class WindowList {
     m_window->wake();
   }
 
+  // The listed windows changed: read them again from source.
+  void refresh(WindowListSource source) {
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::running || !source) return;
+    m_refresh = std::move(source);
+    m_window->wake();
+  }
+
   void wait_until_gone() {
     std::unique_lock lock(m_mutex);
     m_gone.wait(lock, [this] { return m_state == State::gone; });
@@ -144,30 +152,40 @@ class WindowList {
   Outcome woken() {
     if (m_window->lost()) return Outcome::close;
     std::optional<Update> update;
+    WindowListSource refresh;
     {
       std::lock_guard lock(m_mutex);
       if (m_close_requested) return Outcome::close;
       update = std::exchange(m_update, std::nullopt);
       if (update) m_pick = std::move(update->pick);
+      refresh = std::exchange(m_refresh, WindowListSource{});
     }
     if (update) {
       set_entries(update->entries, update->active);
       m_window->activate();
       paint();
+    } else if (refresh) {
+      // The selection stays on its window while that is listed.
+      const std::optional<HSWITCH> selected =
+          m_selected < m_entries.size() ? std::optional<HSWITCH>(m_entries[m_selected].handle) : std::nullopt;
+      const auto [entries, active] = refresh();
+      set_entries(entries, active, selected);
+      paint();
     }
     return Outcome::stay;
   }
 
-  void set_entries(const std::vector<SWENTRY>& entries, HSWITCH active) {
+  void set_entries(const std::vector<SWENTRY>& entries, HSWITCH active,
+                   std::optional<HSWITCH> selected = std::nullopt) {
     m_entries = listed_entries(entries);
     m_active = active;
     m_selected = 0;
+    const HSWITCH wanted = selected.value_or(active);
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-      if (m_entries[i].handle == active) m_selected = i;
+      if (m_entries[i].handle == wanted) m_selected = i;
     }
     cairo_t* cr = draw::measuring_context();
-    const xcb_screen_t* screen = m_connection.screen();
-    m_layout = layout_window_list(cr, m_entries, screen->width_in_pixels, screen->height_in_pixels);
+    m_layout = layout_window_list(cr, m_entries, m_connection.screen_width(), m_connection.screen_height());
     cairo_destroy(cr);
     m_first = 0;
     m_armed.reset();
@@ -313,13 +331,15 @@ class WindowList {
   State m_state = State::running;
   bool m_close_requested = false;
   std::optional<Update> m_update;
+  WindowListSource m_refresh;
   std::function<void(HSWITCH)> m_pick;
 };
 
-// The list shown on each connection.
+// The list shown on each connection, and where it reads its entries again.
 struct Shown {
   std::mutex mutex;
   std::map<Connection*, std::shared_ptr<WindowList>> lists;
+  std::map<Connection*, WindowListSource> sources;
 };
 Shown& shown() {
   static Shown* instance = new Shown;  // never destroyed: a list's thread may outlive static destruction
@@ -342,6 +362,21 @@ void show_window_list(Connection& connection, std::vector<SWENTRY> entries, HSWI
     }
     WindowList::start(started);
   });
+}
+
+void set_window_list_source(Connection& connection, WindowListSource source) {
+  Shown& all = shown();
+  std::lock_guard lock(all.mutex);
+  all.sources[&connection] = std::move(source);
+}
+
+void window_list_changed(Connection& connection) {
+  Shown& all = shown();
+  std::lock_guard lock(all.mutex);
+  const auto list = all.lists.find(&connection);
+  const auto source = all.sources.find(&connection);
+  if (list == all.lists.end() || !list->second || source == all.sources.end()) return;
+  list->second->refresh(source->second);
 }
 
 void close_window_list(Connection& connection) {

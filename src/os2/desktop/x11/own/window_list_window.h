@@ -29,6 +29,15 @@ void show_window_list(Connection& connection, std::vector<SWENTRY> entries, HSWI
 // is gone. Not for calling from pick.
 void close_window_list(Connection& connection);
 
+// Where a shown list reads its entries again (the entries and the active
+// one) when the windows it lists changed; called on the list's thread.
+using WindowListSource = std::function<std::pair<std::vector<SWENTRY>, HSWITCH>()>;
+void set_window_list_source(Connection& connection, WindowListSource source);
+// Any thread, also the reader: the desktop's windows changed; a shown list
+// reads its entries again from its source, keeping the selected entry while
+// it lasts, without coming to the front.
+void window_list_changed(Connection& connection);
+
 // An entry as the list shows it.
 struct ListedEntry {
   HSWITCH handle;
