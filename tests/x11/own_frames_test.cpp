@@ -267,6 +267,36 @@ TEST_F(OwnFrames, MinimisedByTheWindowManagerIsSavedAndRestored) {
   EXPECT_EQ(chordlet->stop(), 0) << chordlet->errors();
 }
 
+// Maximised in one direction only, a frame is not maximised: it is a normal
+// frame of a new size, and that size is what is saved.
+TEST_F(OwnFrames, MaximisedInOneDirectionIsSavedAsItIs) {
+  struct Case {
+    const char* state;
+    bool wider;  // else taller
+  };
+  for (const Case& c : {Case{"maximized_horz", true}, Case{"maximized_vert", false}}) {
+    SCOPED_TRACE(c.state);
+    auto chordlet = start_chordlet();
+    const std::optional<WmWindow> window = frame_of(chordlet->pid(), kChordletTitle);
+    if (!window) break;  // the other case would wait as long for the same reason
+    std::optional<Geometry> created = geometry(window->id);
+    ASSERT_TRUE(created);
+    run_command({"wmctrl", "-i", "-r", hex_id(window->id), "-b", std::string("add,") + c.state});
+    std::optional<Geometry> stretched;
+    ASSERT_TRUE(wait_for([&] {
+      stretched = geometry(window->id);
+      return stretched && (c.wider ? stretched->width > created->width && stretched->height == created->height
+                                   : stretched->height > created->height && stretched->width == created->width);
+    })) << describe(stretched);
+    ASSERT_TRUE(has_net_state(window->id, c.wider ? "_NET_WM_STATE_MAXIMIZED_HORZ" : "_NET_WM_STATE_MAXIMIZED_VERT"));
+    run_command({"wmctrl", "-i", "-c", hex_id(window->id)});
+    ASSERT_EQ(chordlet->wait_for_exit(kDeadline), 0) << chordlet->errors();
+    const std::map<std::string, long> saved = saved_parameters(*chordlet);
+    EXPECT_EQ(placement_of(saved), pm_rectangle(*stretched)) << describe(stretched);
+    EXPECT_EQ(saved.at("MINIMIZED"), 0);
+  }
+}
+
 // ---------------------------------------------------------------- painting
 
 TEST_F(OwnFrames, PtrwatchDrawsItsReadOutAndRedrawsItAsThePointerMoves) {
