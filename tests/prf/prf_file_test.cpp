@@ -198,7 +198,9 @@ TEST(PrfFile, ALinkPlantedAsTheLockFileIsNeverFollowed) {
     if (c.target_exists) {
       write_file(target, bytes_of("not the profile's"));
       ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-      if (::geteuid() == 0) ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
+      }
     }
     struct stat before {};
     const bool had_target = ::lstat(target.c_str(), &before) == 0;
