@@ -268,13 +268,16 @@ TEST_F(OwnFrames, MinimisedByTheWindowManagerIsSavedAndRestored) {
 }
 
 // Maximised in one direction only, a frame is not maximised: it is a normal
-// frame of a new size, and that size is what is saved.
+// frame of a new size (its system menu still offers Maximize, which maximises
+// it both ways), and that size is what is saved.
 TEST_F(OwnFrames, MaximisedInOneDirectionIsSavedAsItIs) {
+  constexpr char kHorizontal[] = "_NET_WM_STATE_MAXIMIZED_HORZ", kVertical[] = "_NET_WM_STATE_MAXIMIZED_VERT";
   struct Case {
     const char* state;
     bool wider;  // else taller
+    const char* other;  // the other direction, for wmctrl
   };
-  for (const Case& c : {Case{"maximized_horz", true}, Case{"maximized_vert", false}}) {
+  for (const Case& c : {Case{"maximized_horz", true, "maximized_vert"}, Case{"maximized_vert", false, "maximized_horz"}}) {
     SCOPED_TRACE(c.state);
     auto chordlet = start_chordlet();
     const std::optional<WmWindow> window = frame_of(chordlet->pid(), kChordletTitle);
@@ -288,7 +291,23 @@ TEST_F(OwnFrames, MaximisedInOneDirectionIsSavedAsItIs) {
       return stretched && (c.wider ? stretched->width > created->width && stretched->height == created->height
                                    : stretched->height > created->height && stretched->width == created->width);
     })) << describe(stretched);
-    ASSERT_TRUE(has_net_state(window->id, c.wider ? "_NET_WM_STATE_MAXIMIZED_HORZ" : "_NET_WM_STATE_MAXIMIZED_VERT"));
+    ASSERT_TRUE(has_net_state(window->id, c.wider ? kHorizontal : kVertical));
+
+    activate(window->id);
+    const std::vector<WindowId> before = popup_windows();
+    chordlet->injector().run(with_alt(key::kSpace));
+    ASSERT_TRUE(new_popup(before)) << "no system menu came up";
+    chordlet->injector().run(std::to_string(key::kX));  // Ma~ximize
+    EXPECT_TRUE(wait_for([&] { return has_net_state(window->id, kHorizontal) && has_net_state(window->id, kVertical); }))
+        << xprop(window->id, "_NET_WM_STATE").value_or("no _NET_WM_STATE");
+    // Back to one direction.
+    run_command({"wmctrl", "-i", "-r", hex_id(window->id), "-b", std::string("remove,") + c.other});
+    std::optional<Geometry> again;
+    EXPECT_TRUE(wait_for([&] {
+      again = geometry(window->id);
+      return !has_net_state(window->id, c.wider ? kVertical : kHorizontal) && same_place(again, stretched);
+    })) << describe(again) << " instead of " << describe(stretched);
+
     run_command({"wmctrl", "-i", "-c", hex_id(window->id)});
     ASSERT_EQ(chordlet->wait_for_exit(kDeadline), 0) << chordlet->errors();
     const std::map<std::string, long> saved = saved_parameters(*chordlet);
