@@ -285,18 +285,31 @@ TEST_F(OwnFrames, MaximisedInOneDirectionIsSavedAsItIs) {
     std::optional<Geometry> created = geometry(window->id);
     ASSERT_TRUE(created);
     run_command({"wmctrl", "-i", "-r", hex_id(window->id), "-b", std::string("add,") + c.state});
+    // The window manager may resize before it moves: only a frame that lies
+    // on the screen again has its new place.
+    const auto on_screen = [&](const std::optional<Geometry>& g) {
+      return g && g->x >= 0 && g->y >= 0 && g->x + g->width <= session().width() &&
+             g->y + g->height <= session().height();
+    };
     std::optional<Geometry> stretched;
     ASSERT_TRUE(wait_for([&] {
       stretched = geometry(window->id);
-      return stretched && (c.wider ? stretched->width > created->width && stretched->height == created->height
-                                   : stretched->height > created->height && stretched->width == created->width);
+      return on_screen(stretched) &&
+             (c.wider ? stretched->width > created->width && stretched->height == created->height
+                      : stretched->height > created->height && stretched->width == created->width);
     })) << describe(stretched);
     ASSERT_TRUE(has_net_state(window->id, c.wider ? kHorizontal : kVertical));
 
     activate(window->id);
     const std::vector<WindowId> before = popup_windows();
     chordlet->injector().run(with_alt(key::kSpace));
-    ASSERT_TRUE(new_popup(before)) << "no system menu came up";
+    const std::optional<WindowId> menu = new_popup(before);
+    ASSERT_TRUE(menu) << "no system menu came up";
+    // A menu is drawn once it holds the keyboard; until then a key would go to the frame.
+    ASSERT_TRUE(wait_for([&] {
+      const Image shown = screenshot(*menu);
+      return !shown.pixels.empty() && contrasting_pixels(shown, most_common_colour(shown), 60) >= 15;
+    })) << "the system menu was never drawn";
     chordlet->injector().run(std::to_string(key::kX));  // Ma~ximize
     EXPECT_TRUE(wait_for([&] { return has_net_state(window->id, kHorizontal) && has_net_state(window->id, kVertical); }))
         << xprop(window->id, "_NET_WM_STATE").value_or("no _NET_WM_STATE");
