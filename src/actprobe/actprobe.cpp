@@ -18,6 +18,7 @@ ULONG TimerId = 0;
 int Argc = 0;
 char** Argv = nullptr;
 LONG Count = 0;
+std::atomic<ProbeOutcome> g_probeOutcome{ProbeOutcome::notRun};
 
 namespace {
 
@@ -47,6 +48,8 @@ LONG LoadTestDll(PCSZ moduleName, PCSZ ProcName, LONG argCount, char** Args) {
     // still fits behind it.
     ErrorBuffer[kFailNameSize - 1] = '\0';
     std::strncat(ErrorBuffer, kCantLoadSuffix, sizeof ErrorBuffer - std::strlen(ErrorBuffer) - 1);
+    // Known before the box waits: the program may end while it is up.
+    g_probeOutcome = ProbeOutcome::noLibrary;
     WinPerror(kLoadCaption, ErrorBuffer);
     return -1;
   }
@@ -56,12 +59,14 @@ LONG LoadTestDll(PCSZ moduleName, PCSZ ProcName, LONG argCount, char** Args) {
   if (DosQueryProcAddr(hModule, static_cast<ULONG>(Number), ProcName, &pFoo) != NO_ERROR || !pFoo) {
     // Long names are cut to the buffer, never written past it.
     std::snprintf(ErrorBuffer, sizeof ErrorBuffer, kNoEntryFormat, ProcName, static_cast<int>(Number), moduleName);
+    g_probeOutcome = ProbeOutcome::noEntry;
     WinPerror(kLoadCaption, ErrorBuffer);
     DosFreeModule(hModule);
     return -1;
   }
 
   // The library stays loaded until the entry point returns.
+  g_probeOutcome = ProbeOutcome::called;
   reinterpret_cast<CHDL_ACTION>(reinterpret_cast<void*>(pFoo))(argCount, Args);
   DosFreeModule(hModule);
   return 0;

@@ -7,6 +7,8 @@
 #include <os2/dos.h>
 #include <os2/pm.h>
 
+#include <atomic>
+
 // Program-wide values, set by main before the worker starts.
 extern HAB habMain;
 extern HWND hwndMain;
@@ -38,13 +40,19 @@ inline constexpr ULONG kWorkerDelayMs = 1000;
 inline constexpr int kErrorBufferSize = 256;
 inline constexpr int kFailNameSize = 200;
 
+// What became of the call; the exit status tells it (the action's own
+// result is not looked at, as chordlet does not look at it either).
+enum class ProbeOutcome : int { notRun, called, noLibrary, noEntry };
+extern std::atomic<ProbeOutcome> g_probeOutcome;
+
 // The worker thread: waits a second, then runs LoadTestDll with the command
 // line. The parameter is ignored.
 void Start(ULONG param);
 
 // Loads the library, resolves ProcName (an ordinal when it is all digits,
 // else a name), calls it with argCount and Args and frees the library.
-// Returns 0 when the entry point was called, -1 after an error box.
+// Returns 0 when the entry point was called, -1 after an error box; sets
+// g_probeOutcome either way.
 LONG LoadTestDll(PCSZ moduleName, PCSZ ProcName, LONG argCount, char** Args);
 
 MRESULT chdlTestWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

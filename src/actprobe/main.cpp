@@ -1,4 +1,5 @@
 // actprobe <dll name> <foo name> [parameters]
+#include <chdl/standard_options.h>
 #include <os2/dos.h>
 #include <os2/pm.h>
 
@@ -13,18 +14,44 @@ constexpr ULONG kCreateFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF
                                FCF_AUTOICON;
 constexpr ULONG kResourceId = 1;
 
-// Exit codes; each start-up failure also sounds that many beep signals.
+// Exit codes; each start-up failure of the window system also sounds that
+// many beep signals. 2 is also a wrong command line (without beeps).
 enum ExitCode : int {
   kExitOk = 0,
   kExitInitialize = 1,
   kExitQueue = 2,
   kExitRegister = 3,
   kExitCreate = 4,
+  kExitNoLibrary = 5,
+  kExitNoEntry = 6,
+  kExitNotCalled = 7,
 };
+
+constexpr char kUsage[] =
+    "Usage: actprobe <library> <entry> [argument ...]\n"
+    "\n"
+    "Calls one action of a Chordlet action library as chordlet would: entry is\n"
+    "an exported name, or an ordinal when it is all digits (see actprobe(1)).\n"
+    "\n"
+    "Exit status: 0 the action was called (its own result is not looked at);\n"
+    "2 a wrong command line; 5 the library could not be loaded; 6 it has no such\n"
+    "entry point; 7 ended before the action was called; 1-4 the window system\n"
+    "could not be started.\n";
+
+int ExitStatusOf(ProbeOutcome outcome) {
+  switch (outcome) {
+    case ProbeOutcome::called: return kExitOk;
+    case ProbeOutcome::noLibrary: return kExitNoLibrary;
+    case ProbeOutcome::noEntry: return kExitNoEntry;
+    case ProbeOutcome::notRun: break;
+  }
+  return kExitNotCalled;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int status = chdl::AnswerStandardOptions(argc, argv, "actprobe", kUsage); status >= 0) return status;
   Argc = argc;
   Argv = argv;
 
@@ -62,7 +89,7 @@ int main(int argc, char** argv) {
     WinPerror(kErrorCaption, kUsageText);
     WinDestroyMsgQueue(hmqMain);
     WinTerminate(habMain);
-    return kExitOk;
+    return chdl::kExitUsage;
   }
 
   TimerId = WinStartTimer(habMain, hwndClient, kTimerId, kTimerPeriodMs);
@@ -78,5 +105,5 @@ int main(int argc, char** argv) {
   WinStopTimer(habMain, hwndClient, TimerId);
   WinDestroyMsgQueue(hmqMain);
   WinTerminate(habMain);
-  return kExitOk;
+  return ExitStatusOf(g_probeOutcome);
 }

@@ -31,10 +31,10 @@ struct ScanCodeChains {
   }
   // Appends the last record of the list to the chain of its scan code; the
   // room in next has been made before the record was added.
-  void append_last() {
-    const LONG index = static_cast<LONG>(g_keyMacroList.size()) - 1;
+  void append_last() { append(static_cast<LONG>(g_keyMacroList.size()) - 1); }
+  void append(LONG index) {
     next.push_back(kNoKeyMacro);
-    const LONG scanCode = g_keyMacroList.back().scanCode;
+    const LONG scanCode = g_keyMacroList[static_cast<std::size_t>(index)].scanCode;
     if (scanCode > 255) return;
     if (last[scanCode] == kNoKeyMacro) {
       first[scanCode] = index;
@@ -240,6 +240,12 @@ LONG FreeKeyMacros() {
   std::vector<KeyMacro>().swap(g_keyMacroList);
   g_chains.clear();
   return 0;
+}
+
+void RebuildKeyMacroChains() {
+  g_chains.clear();
+  g_chains.next.reserve(g_keyMacroList.size());
+  for (std::size_t index = 0; index < g_keyMacroList.size(); ++index) g_chains.append(static_cast<LONG>(index));
 }
 
 LONG FirstKeyMacro(UCHAR scanCode) { return g_chains.first[scanCode]; }

@@ -52,3 +52,6 @@ LONG LoadKeyMacros();
 // there does.
 LONG LoadKeyMacroEntry(PCSZ key);
 LONG FreeKeyMacros();
+// Chains the records of g_keyMacroList anew, after the list was swapped back
+// in (a re-read's check reads another profile into the module-wide tables).
+void RebuildKeyMacroChains();

@@ -28,10 +28,36 @@ const std::array<KeyName, kKeyNameCount> kKeyNames = {{
     {"del", 83},        {"SmallEnter", 90}, {"Plus", 78},      {"Minus", 74},     {"*", 55},
 }};
 
+// Scan codes as the desktops number these keys (the Linux key code; F13 is
+// 183).
+const std::array<KeyName, kExtraKeyNameCount> kExtraKeyNames = {{
+    {"KPSlash", 92},     {"Print", 93},          {"Mute", 113},       {"VolumeDown", 114},
+    {"VolumeUp", 115},   {"Power", 116},         {"KPEqual", 117},    {"Calculator", 140},
+    {"Sleep", 142},      {"WWW", 150},           {"Mail", 155},       {"NextSong", 163},
+    {"PlayPause", 164},  {"PreviousSong", 165},  {"StopMedia", 166},  {"F13", 183},
+    {"F14", 184},        {"F15", 185},           {"F16", 186},        {"F17", 187},
+    {"F18", 188},        {"F19", 189},           {"F20", 190},        {"F21", 191},
+    {"F22", 192},        {"F23", 193},           {"F24", 194},        {"BrightnessDown", 224},
+    {"BrightnessUp", 225}, {"MicMute", 248},     {"Search", 217},
+}};
+
 LONG LookupKeyName(PCSZ name) {
   if (name == nullptr) return 0;
   for (const KeyName& row : kKeyNames) {
     if (strcasecmp(row.name, name) == 0) return row.scanCode;
   }
+  for (const KeyName& row : kExtraKeyNames) {
+    if (strcasecmp(row.name, name) == 0) return row.scanCode;
+  }
   return 0;
+}
+
+PCSZ KeyNameOf(UCHAR scanCode) {
+  for (const auto* table : {kKeyNames.data(), kExtraKeyNames.data()}) {
+    const std::size_t count = table == kKeyNames.data() ? kKeyNames.size() : kExtraKeyNames.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (table[i].scanCode == scanCode && LookupKeyName(table[i].name) == scanCode) return table[i].name;
+    }
+  }
+  return nullptr;
 }

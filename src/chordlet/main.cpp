@@ -1,5 +1,6 @@
-// chordlet: the key-macro program. Reads no command line; its configuration
-// is chordlet.ini in the current directory.
+// chordlet: the key-macro program. Reads no command line beyond --help and
+// --version; its configuration is chordlet.ini in the current directory.
+#include <chdl/standard_options.h>
 #include <os2/os2.h>
 #include <other.h>
 #include <signal.h>
@@ -7,10 +8,19 @@
 
 #include "errorbox.h"
 #include "mainwindow.h"
+#include "profile_presence.h"
 #include "program.h"
+#include "service_notify.h"
 
 namespace {
 
+constexpr char kUsage[] =
+    "Usage: chordlet [--help | --version]\n"
+    "\n"
+    "Runs the key-macro daemon with the profile chordlet.ini of the current folder\n"
+    "(see chordlet(1) and chordlet.ini(5); prfedit check chordlet.ini finds its\n"
+    "mistakes). Re-reads the profile when it changes and on SIGHUP; ends on\n"
+    "SIGTERM.\n";
 constexpr char kErrorCaption[] = "Error";
 constexpr char kNoClass[] = "Error while registering window class";
 constexpr char kNoWindow[] = "Error while creating window";
@@ -42,8 +52,9 @@ void HoldHangups() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   HoldHangups();
+  if (const int status = chdl::AnswerStandardOptions(argc, argv, "chordlet", kUsage); status >= 0) return status;
   SetStringListErrorBox(&StringListErrorBox);
   ProgramState& program = g_program;
   program.hab = WinInitialize(0);
@@ -76,14 +87,19 @@ int main() {
     WinTerminate(program.hab);
     return kExitNoMenu;
   }
+  const bool profileExisted = ProfileExists();
+  if (!ProfileUsable()) SayNoUsableProfile();
   if (ReadSettings() != 0) {
     ErrorBox(kErrorCaption, kNoInit);
+    RemoveProfileMadeByStart(profileExisted);
     return kExitNoSettings;
   }
+  // The hook is registered: a service manager may send reloads from now on.
+  NotifyServiceManager(kServiceReady);
   QMSG qmsg{};
   while (WinGetMsg(program.hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(program.hab, &qmsg);
   RemoveSettings();
   WinDestroyMsgQueue(program.hmq);
   WinTerminate(program.hab);
-  return kExitOk;
+  return program.exitCode;
 }

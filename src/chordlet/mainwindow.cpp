@@ -10,6 +10,7 @@
 #include "plugins.h"
 #include "profile.h"
 #include "program.h"
+#include "reread_check.h"
 #include "sysmenu.h"
 
 namespace {
@@ -138,10 +139,28 @@ LONG RemoveSettings() {
   return 0;
 }
 
+// A failed re-read leaves the program without its configuration: it ends,
+// and says so by its exit status, so that a service manager can start it
+// again.
 void RereadSettings() {
   RemoveSettings();
   if (ReadSettings() != 0) {
     ErrorBox(kRereadCaption, kRereadBody);
+    g_program.exitCode = kExitRereadFailed;
+    PostQuit();
+  }
+}
+
+// A re-read asked for from outside (an edit of the profile, a hang-up):
+// a profile that chordlet's loaders refuse is not taken. The hook module
+// is bound anew all the same, so that the next edit or hang-up is heard;
+// keys that come meanwhile wait for the new hook.
+void RereadIfFit() {
+  if (ProfileFitForReread()) return RereadSettings();
+  ReleaseHook();
+  if (RegisterHook() != 0) {
+    ErrorBox(kRereadCaption, kRereadBody);
+    g_program.exitCode = kExitRereadFailed;
     PostQuit();
   }
 }
@@ -155,7 +174,7 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_DRAWITEM: DrawTitleItem(static_cast<POWNERITEM>(PVOIDFROMMP(mp2))); return MRFROMLONG(TRUE);
     case WM_MEASUREITEM: MeasureTitleItem(static_cast<POWNERITEM>(PVOIDFROMMP(mp2))); return 0;
     case WM_KEYEVENT: return MRFROMLONG(DispatchKeyEvent(OS2_MP_ULONG(mp1)) == 0 ? TRUE : FALSE);
-    case WM_REREADCONFIG: RereadSettings(); return 0;
+    case WM_REREADCONFIG: RereadIfFit(); return 0;
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }

@@ -14,6 +14,10 @@ inline constexpr USHORT IDM_ABOUT = 332;
 inline constexpr USHORT IDM_HIDE = 333;
 inline constexpr USHORT IDM_ONKEYPRESS = 334;
 
+// Exit status after the message loop: 0 for a normal end, or this when a
+// re-read failed and left the program without its configuration.
+inline constexpr int kExitRereadFailed = 8;
+
 // Window id of the first error box; each box takes the next one.
 inline constexpr ULONG kFirstErrorBoxId = 111;
 
@@ -29,6 +33,7 @@ struct ProgramState {
   // the window placement are done only while it is set.
   bool firstInit = true;
   ULONG nextBoxId = kFirstErrorBoxId;
+  int exitCode = 0;  // returned after the message loop
   Parameters parameters;
 };
 

@@ -1,10 +1,17 @@
-// ptrwatch: shows the pointer position; reads no command line.
+// ptrwatch: shows the pointer position; reads no command line beyond --help
+// and --version.
+#include <chdl/standard_options.h>
 #include <os2/dos.h>
 #include <os2/pm.h>
 
 #include "ptrwatch.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: ptrwatch [--help | --version]\n"
+    "\n"
+    "Shows the pointer position live in a small window (see ptrwatch(1)).\n";
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
@@ -17,7 +24,8 @@ constexpr ULONG kToneMs = 500;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const int status = chdl::AnswerStandardOptions(argc, argv, "ptrwatch", kUsage); status >= 0) return status;
   Hab = WinInitialize(0);
   if (Hab == NULLHANDLE) {
     DosBeep(kHighTone, kToneMs);

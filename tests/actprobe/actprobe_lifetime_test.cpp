@@ -122,7 +122,14 @@ std::vector<LifetimeCase> Cases() {
   };
 }
 
-TEST(ActprobeLifetime, CallsOnceAfterOneSecondAndEndsWithZeroAfterTen) {
+// The exit status says whether the action was called: 0, or 5 when the
+// library could not be loaded, 6 when it has no such entry point.
+int ExpectedStatus(const LifetimeCase& c) {
+  if (!c.calls.empty()) return 0;
+  return !c.boxes.empty() && c.boxes[0].text.find("can't load module") != std::string::npos ? 5 : 6;
+}
+
+TEST(ActprobeLifetime, CallsOnceAfterOneSecondAndEndsAfterTen) {
   const auto cases = Cases();
   std::vector<Outcome> outcomes(cases.size());
   std::vector<std::thread> threads;
@@ -136,7 +143,7 @@ TEST(ActprobeLifetime, CallsOnceAfterOneSecondAndEndsWithZeroAfterTen) {
     const Outcome& o = outcomes[i];
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(o.exit_code.has_value()) << "did not end by itself";
-    EXPECT_EQ(*o.exit_code, 0) << o.err;
+    EXPECT_EQ(*o.exit_code, ExpectedStatus(c)) << o.err;
     EXPECT_GE(o.lifetime, 9.5);
     EXPECT_TRUE(o.beeps.empty());
 

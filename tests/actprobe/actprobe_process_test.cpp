@@ -2,6 +2,9 @@
 // signal while the action is still running.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include "process_support.h"
 #include "support/event_log_reader.h"
 
@@ -19,11 +22,13 @@ struct UsageCase {
 
 class ActprobeUsage : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(ActprobeUsage, ShowsUsageBoxAndEndsWithZeroWithoutCalling) {
+// A wrong command line ends with exit status 2 (it ended with 0, which told
+// a script nothing).
+TEST_P(ActprobeUsage, ShowsUsageBoxAndEndsWithTwoWithoutCalling) {
   Child child("actprobe", GetParam().args);
   const auto code = child.wait(30s);
   ASSERT_TRUE(code.has_value()) << "actprobe did not end";
-  EXPECT_EQ(*code, 0) << child.err();
+  EXPECT_EQ(*code, 2) << child.err();
   // With its timer running it would end after ten seconds at the soonest.
   EXPECT_LT(child.lifetime(), 10.0) << "no timer may run before the usage box";
 
@@ -40,6 +45,65 @@ TEST_P(ActprobeUsage, ShowsUsageBoxAndEndsWithZeroWithoutCalling) {
 INSTANTIATE_TEST_SUITE_P(TooFewArguments, ActprobeUsage,
                          ::testing::Values(UsageCase{"none", {}}, UsageCase{"library_only", {"chdl_record"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The exit status says whether the action was called: 0 when it was
+// (whatever it returned), 5 when the library could not be loaded, 6 when it
+// has no such entry point, 7 when actprobe ended before the call. Each run is
+// ended by SIGTERM once its outcome shows.
+TEST(ActprobeExitStatus, SaysWhetherTheActionWasCalled) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const char* shows;  // the file whose first line shows the outcome; null: end at once
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"called", {"chdl_record", "Record", "x"}, "record.txt", 0},
+      {"no such library", {"chdl_nowhere", "Record"}, "events.jsonl", 5},
+      {"no such entry point", {"chdl_record", "Nothing"}, "events.jsonl", 6},
+      {"ended before the call", {"chdl_record", "Record"}, nullptr, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Child child("actprobe", c.args);
+    if (c.shows != nullptr) {
+      ASSERT_TRUE(child.wait_for_lines(c.shows, 30s).has_value()) << child.err();
+    } else {
+      // The call comes a second after the start; the window exists at once.
+      std::this_thread::sleep_for(200ms);
+    }
+    child.signal(SIGTERM);
+    const auto code = child.wait(30s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, c.status) << child.err();
+  }
+}
+
+// Every program answers --help and --version without starting, and refuses
+// an unknown option with exit status 2.
+TEST(CommandLines, EveryProgramAnswersHelpAndVersion) {
+  for (const char* program : {"chordlet", "chordlet-keys", "actprobe", "ptrwatch", "prfedit"}) {
+    SCOPED_TRACE(program);
+    {
+      Child child(program, {"--help"});
+      EXPECT_EQ(child.wait(30s), std::optional<int>(0)) << child.err();
+      EXPECT_EQ(child.out().rfind(std::string("Usage: ") + program, 0), 0u) << child.out();
+      EXPECT_FALSE(std::filesystem::exists(child.dir().file("chordlet.ini"))) << "it started";
+      EXPECT_TRUE(child.boxes().empty());
+    }
+    {
+      Child child(program, {"--version"});
+      EXPECT_EQ(child.wait(30s), std::optional<int>(0)) << child.err();
+      EXPECT_EQ(child.out(), std::string(program) + " (Chordlet) " CHORDLET_VERSION "\n");
+    }
+    {
+      Child child(program, {"--frobnicate"});
+      EXPECT_EQ(child.wait(30s), std::optional<int>(2));
+      EXPECT_NE(child.err().find("unknown option --frobnicate"), std::string::npos) << child.err();
+      EXPECT_TRUE(child.boxes().empty());
+    }
+  }
+}
 
 class ActprobeSignal : public ::testing::TestWithParam<int> {};
 

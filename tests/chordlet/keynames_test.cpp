@@ -25,7 +25,10 @@ INSTANTIATE_TEST_SUITE_P(Names, LookupKeyNameTest,
                                            NameCase{"WinMenu", 124}, NameCase{"`", 41}, NameCase{"\\", 43},
                                            NameCase{"BigEnter", 28}, NameCase{"SmallEnter", 90},
                                            NameCase{"s_up", 97}, NameCase{"up", 72}, NameCase{"Plus", 78},
-                                           NameCase{"Pause", 95}, NameCase{"numlock", 69}));
+                                           NameCase{"Pause", 95}, NameCase{"numlock", 69}, NameCase{"KPSlash", 92},
+                                           NameCase{"mute", 113}, NameCase{"VolumeUp", 115},
+                                           NameCase{"VolumeDown", 114}, NameCase{"PlayPause", 164},
+                                           NameCase{"F13", 183}, NameCase{"f24", 194}));
 
 INSTANTIATE_TEST_SUITE_P(NotNames, LookupKeyNameTest,
                          ::testing::Values(NameCase{"1", 0}, NameCase{"", 0}, NameCase{"Win", 0},
@@ -40,6 +43,21 @@ TEST(KeyNameTable, HasItsRowsInOrder) {
   EXPECT_STREQ(kKeyNames[87].name, "/");    // row 88: the keypad slash, reachable only by number
   EXPECT_EQ(kKeyNames[87].scanCode, 92);
   EXPECT_STREQ(kKeyNames[104].name, "*");   // row 105
+}
+
+// Every key has the name a profile reaches it by; the keypad slash, named
+// "/" like the main slash in the table above, is KPSlash.
+TEST(KeyNameTable, NamesLeadBackToTheirKeys) {
+  for (const auto& row : kKeyNames) {
+    const PCSZ name = KeyNameOf(row.scanCode);
+    ASSERT_NE(name, nullptr) << int(row.scanCode);
+    EXPECT_EQ(LookupKeyName(name), row.scanCode) << name;
+  }
+  for (const auto& row : kExtraKeyNames) EXPECT_STREQ(KeyNameOf(row.scanCode), row.name);
+  EXPECT_STREQ(KeyNameOf(92), "KPSlash");
+  EXPECT_STREQ(KeyNameOf(74), "Minus");
+  EXPECT_STREQ(KeyNameOf(53), "/");
+  EXPECT_EQ(KeyNameOf(200), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dispatch.h"
+#include "keymacros.h"
 #include "mainwindow.h"
 #include "program.h"
 #include "support.h"
@@ -269,6 +270,31 @@ TEST_F(MainWindowTest, CloseExitAndAFailedReReadPostQuit) {
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[1], BoxText("Can't initialize", "Can't initialize events"));
   EXPECT_EQ(boxes[2], BoxText("Can't re-read config", "Can't read settings"));
+  EXPECT_EQ(g_program.exitCode, kExitRereadFailed) << "a failed re-read is no normal end";
+}
+
+// A re-read asked for from outside takes no profile that its loaders refuse:
+// the running tables stay, with the modifiers held at that moment, and one
+// box names the entry.
+TEST_F(MainWindowTest, ARefusedReReadKeepsTheTablesAndTheHeldModifiers) {
+  WriteProfile(0, 0);
+  ASSERT_EQ(ReadSettings(), 0);
+  constexpr ULONG kLWinDown = (126u << 24) | KC_SCANCODE;
+  constexpr ULONG kDDown = (32u << 24) | KC_SCANCODE | KC_CHAR;
+  EXPECT_EQ(DispatchKeyEvent(kLWinDown), 1);
+  { ProfileWriter profile; profile.Text("KEYS", "F1", "Nowhere()"); }
+  const ULONG nextBox = g_program.nextBoxId;
+  WinSendMsg(g_program.client, WM_REREADCONFIG, 0, 0);
+  EXPECT_FALSE(QuitPosted());
+  const std::vector<BoxText> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, "Can't re-read config");
+  EXPECT_NE(boxes[0].second.find("KEYS/F1: Error initializing keylist"), std::string::npos) << boxes[0].second;
+  EXPECT_EQ(g_program.nextBoxId, nextBox + 1) << "the check's own boxes are never shown";
+  EXPECT_EQ(g_program.exitCode, 0);
+  // LWin is still held: LWin&d matches.
+  EXPECT_EQ(DispatchKeyEvent(kDDown), 0);
+  EXPECT_EQ(g_keyMacroList.size(), 1u);
 }
 
 TEST_F(MainWindowTest, AMinimisedStartShowsTheWindowMinimised) {

@@ -96,6 +96,11 @@ void ChordletProcess::setEnvironment(const std::string& name, std::optional<std:
   m_overrides.emplace_back(name, std::move(value));
 }
 
+void ChordletProcess::setCommand(const std::string& program, std::vector<std::string> arguments) {
+  m_program = program;
+  m_arguments = std::move(arguments);
+}
+
 void ChordletProcess::start() {
   // A write to the keyboard FIFO while the program has it closed must fail,
   // not end the test.
@@ -124,7 +129,10 @@ void ChordletProcess::start() {
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const std::string program = std::string(CHORDLET_BIN_DIR) + "/chordlet";
+  const std::string program = std::string(CHORDLET_BIN_DIR) + "/" + m_program;
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (std::string& argument : m_arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   const std::string out = file("stdout.txt");
   const std::string err = file("stderr.txt");
   m_pid = ::fork();
@@ -136,8 +144,7 @@ void ChordletProcess::start() {
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execve(program.c_str(), argv, envp.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
 }

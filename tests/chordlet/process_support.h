@@ -17,6 +17,7 @@ namespace chordlet_test {
 // evdev key codes (linux/input-event-codes.h).
 inline constexpr uint16_t kEvEsc = 1;
 inline constexpr uint16_t kEvE = 18;
+inline constexpr uint16_t kEvR = 19;
 inline constexpr uint16_t kEvD = 32;
 inline constexpr uint16_t kEvX = 45;
 inline constexpr uint16_t kEvLeftCtrl = 29;
@@ -48,6 +49,8 @@ class ChordletProcess {
   // Before start(): sets (or with nullopt removes) a variable of the
   // program's environment.
   void setEnvironment(const std::string& name, std::optional<std::string> value);
+  // Before start(): runs another program of build/bin, with arguments.
+  void setCommand(const std::string& program, std::vector<std::string> arguments = {});
   void start();
   // True once the program reads its keyboard (its hook is installed).
   bool waitUntilReading(int timeoutMs = kPatienceMs);
@@ -82,6 +85,8 @@ class ChordletProcess {
   std::string m_dir;
   std::string m_runtimeDir;
   std::vector<std::pair<std::string, std::optional<std::string>>> m_overrides;
+  std::string m_program = "chordlet";
+  std::vector<std::string> m_arguments;
   pid_t m_pid = -1;  // negative once the process has been reaped
   int m_exitStatus = 0;
   int m_keyboard = -1;

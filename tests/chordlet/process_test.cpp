@@ -6,7 +6,11 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <cstddef>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,8 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +81,12 @@ void WriteF1Records(const std::string& file, const std::string& argument) {
   ProfileWriter p(file);
   WriteParameters(p, 1);
   p.Text("PLUGINS", "Record", "chdl_record,Record").Text("KEYS", "F1", "Record('" + argument + "')");
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 class ProcessTest : public ::testing::Test {
@@ -225,6 +237,44 @@ TEST_F(ProcessTest, BrokenProfilesEndWithTheirBoxesAndExitCode7) {
     EXPECT_EQ(TextsOf(boxes), expected);
     ExpectErrorBoxes(boxes);
   }
+}
+
+// Started where there is no usable profile, chordlet says so in one line
+// naming the folder and what makes one, and leaves no empty profile behind
+// (chordlet-prepare would take it for the user's own). A profile the user
+// made is kept, even one without configuration.
+TEST_F(ProcessTest, AStartWithoutAProfileSaysSoAndLeavesNoneBehind) {
+  for (const bool made : {false, true}) {
+    SCOPED_TRACE(made ? "a profile with PARAMETERS only" : "no profile");
+    TempDir folder;
+    if (made) ProfileWriter(folder.file("chordlet.ini")).Long("PARAMETERS", "X", 1);
+    ChordletProcess chordlet(folder.path(), folder.path());
+    chordlet.start();
+    EXPECT_EQ(chordlet.waitForExit(), 7);
+    const std::string line = "chordlet: no usable chordlet.ini in " + std::filesystem::canonical(folder.path()).string() +
+                             " (missing, or without PLUGINS and KEYS): make one from the example with "
+                             "chordlet-prepare, or write one as chordlet.ini(5) describes\n";
+    EXPECT_EQ(CountOf(chordlet.errors(), line), 1u) << chordlet.errors();
+    EXPECT_EQ(std::filesystem::exists(folder.file("chordlet.ini")), made);
+    EXPECT_EQ(TextsOf(chordlet.boxes()), (std::vector<BoxText>{{"Can't initialize", "Can't initialize plugins"},
+                                                                kFinalBox}));
+  }
+}
+
+// The EXAMPLE of chordlet.ini(5), loaded as the page says, starts without a
+// box.
+TEST_F(ProcessTest, TheManualsExampleStartsWithoutABox) {
+  const std::string page = ReadFile(CHORDLET_SOURCE_DIR "/doc/man/chordlet.ini.5.scd");
+  const std::size_t start = page.find("```\n", page.find("# EXAMPLE")) + 4;
+  { std::ofstream(m_dir.file("example.txt")) << page.substr(start, page.find("```", start) - start); }
+  const std::string load = std::string(CHORDLET_BIN_DIR) + "/prfedit load " + profile() + " " + m_dir.file("example.txt");
+  ASSERT_EQ(std::system(load.c_str()), 0);
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+  EXPECT_TRUE(chordlet.boxes().empty()) << chordlet.errors();
 }
 
 TEST_F(ProcessTest, MissingParametersGiveSevenBoxesAndTheProgramRuns) {
@@ -444,6 +494,209 @@ TEST_F(ProcessTest, AnEditedProfileIsReReadWithoutASignal) {
   chordlet.signal(SIGTERM);
   EXPECT_EQ(chordlet.waitForExit(), 0);
   EXPECT_TRUE(chordlet.boxes().empty());
+}
+
+// Deletes a whole section of the profile.
+void DeleteSection(const std::string& file, const char* section) {
+  HINI hini = PrfOpenProfile(NULLHANDLE, file.c_str());
+  ASSERT_NE(hini, NULLHANDLE);
+  PrfWriteProfileString(hini, section, nullptr, nullptr);
+  PrfCloseProfile(hini);
+}
+
+// An edit that chordlet's loaders refuse is never taken by a re-read asked
+// for from outside (the watch, a hang-up): the running configuration stays,
+// the problem is said once (one box, one line on standard error naming the
+// entry), and the next sound edit is taken.
+TEST_F(ProcessTest, ARefusedEditKeepsTheRunningConfiguration) {
+  WriteF1Records(profile(), "one");
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  const std::string aside = m_dir.file("aside.ini");
+  struct Case {
+    const char* label;
+    std::function<void()> breakIt;
+    std::function<void()> repair;
+    const char* named;  // what the box and the line name
+    bool hangUp;        // a hang-up after the edit, too
+  };
+  const std::vector<Case> cases = {
+      {"a typo in an action name", [&] { ProfileWriter(profile()).Text("KEYS", "F1", "Recrd('x')"); }, [] {},
+       "KEYS/F1: Error initializing keylist: Error while reading key definition [F1] Undefined function [Recrd]",
+       false},
+      {"a typo, then a hang-up", [&] { ProfileWriter(profile()).Text("KEYS", "F1", "Record(x)"); }, [] {},
+       "KEYS/F1: Error initializing keylist", true},
+      {"a renamed library", [&] { ProfileWriter(profile()).Text("PLUGINS", "Record", "chdl_recorder,Record"); },
+       [&] { ProfileWriter(profile()).Text("PLUGINS", "Record", "chdl_record,Record"); }, "PLUGINS/Record: Can't load plugin dll: Can't load module [chdl_recorder]", false},
+      {"no KEYS section", [&] { DeleteSection(profile(), "KEYS"); }, [] {}, "KEYS: missing or empty", false},
+      {"the profile removed", [&] { std::filesystem::rename(profile(), aside); },
+       [&] { std::filesystem::rename(aside, profile()); }, "No such file or directory", true},
+      // A KEYS entry first, its PLUGINS entry a moment later: the first
+      // step is refused, the second taken.
+      {"a two-step edit", [&] { ProfileWriter(profile()).Text("KEYS", "F1", "Rec2('x')"); },
+       [&] { ProfileWriter(profile()).Text("PLUGINS", "Rec2", "chdl_record,Record"); },
+       "KEYS/F1: Error initializing keylist: Error while reading key definition [F1] Undefined function [Rec2]",
+       false},
+  };
+  std::string current = "one";
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.label);
+    const std::string line = std::string("chordlet: chordlet.ini not taken: ") + c.named;
+    const std::size_t boxesBefore = chordlet.boxes().size();
+    const std::size_t linesBefore = CountOf(chordlet.errors(), line);
+    c.breakIt();
+    if (c.hangUp) chordlet.signal(SIGHUP);
+    const auto boxes = chordlet.boxes(boxesBefore + 1, kPatienceMs);
+    ASSERT_GT(boxes.size(), boxesBefore) << chordlet.errors();
+    EXPECT_EQ(boxes[boxesBefore].caption, "Can't re-read config");
+    EXPECT_NE(boxes[boxesBefore].text.find(c.named), std::string::npos) << boxes[boxesBefore].text;
+    EXPECT_EQ(CountOf(chordlet.errors(), line), linesBefore + 1) << chordlet.errors();
+    EXPECT_TRUE(chordlet.running());
+    // The running configuration is in force.
+    EXPECT_TRUE(TapUntilF1Runs(chordlet, current));
+    c.repair();
+    current = "good" + std::to_string(i);
+    { ProfileWriter(profile()).Text("KEYS", "F1", "Record('" + current + "')"); }
+    EXPECT_TRUE(TapUntilF1Runs(chordlet, current));
+    // One box for the refused edit, and none for the sound one.
+    EXPECT_EQ(chordlet.boxes().size(), boxesBefore + 1);
+  }
+  chordlet.signal(SIGTERM);
+  EXPECT_EQ(chordlet.waitForExit(), 0);
+}
+
+// The menu's re-read reads the profile as it stands; when that fails the
+// program ends with exit status 8, so that a service manager knows.
+TEST_F(ProcessTest, AFailedMenuReReadEndsWithExitStatus8) {
+  WriteF1Records(profile(), "one");
+  ChordletProcess chordlet(dir(), dir());
+  chordlet.start();
+  ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+  { ProfileWriter(profile()).Text("KEYS", "F1", "Recrd('x')"); }
+  ASSERT_EQ(chordlet.boxes(1, kPatienceMs).size(), 1u) << "the watch refuses the edit first";
+  chordlet.press(kEvLeftAlt);
+  chordlet.tap(kEvR);
+  chordlet.release(kEvLeftAlt);
+  EXPECT_EQ(chordlet.waitForExit(), 8);
+  const auto boxes = chordlet.boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(BoxText(boxes.back().caption, BodyOf(boxes.back().text)),
+            BoxText("Can't re-read config", "Can't read settings"));
+}
+
+// Under a service manager of the notify kind, chordlet says READY=1 once
+// its hook is registered, to a socket named by a path or an abstract name;
+// a hang-up right after that is a re-read, never the end.
+TEST_F(ProcessTest, ReadinessIsSentOnceTheHookIsRegistered) {
+  for (const bool abstract : {false, true}) {
+    SCOPED_TRACE(abstract ? "abstract name" : "path");
+    WriteF1Records(profile(), "one");
+    const std::string name = abstract ? "@chordlet-test-" + std::to_string(::getpid()) : m_dir.file("notify");
+    const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.c_str(), name.size());
+    if (abstract) address.sun_path[0] = '\0';
+    const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (abstract ? 0 : 1));
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), size), 0) << std::strerror(errno);
+    ChordletProcess chordlet(dir(), dir());
+    chordlet.setEnvironment("NOTIFY_SOCKET", name);
+    chordlet.start();
+    pollfd ready{socket, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, kPatienceMs), 1) << chordlet.errors();
+    char text[64] = {};
+    EXPECT_EQ(::recv(socket, text, sizeof text - 1, 0), 7);
+    EXPECT_STREQ(text, "READY=1");
+    chordlet.signal(SIGHUP);
+    ASSERT_TRUE(chordlet.waitUntilReading()) << chordlet.errors();
+    EXPECT_TRUE(TapUntilF1Runs(chordlet, "one"));
+    EXPECT_EQ(::recv(socket, text, sizeof text, MSG_DONTWAIT), -1) << "sent once";
+    chordlet.signal(SIGTERM);
+    EXPECT_EQ(chordlet.waitForExit(), 0);
+    ::close(socket);
+    if (!abstract) ::unlink(name.c_str());
+  }
+}
+
+// CPU time (user and system) of a process so far, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stol(field);
+  }
+  return ticks;
+}
+
+// OS2_KEYBOARD naming something that is neither a FIFO nor an input device
+// is said in one line at the start and not read: no spinning on /dev/zero,
+// nothing silent about a folder.
+TEST_F(ProcessTest, AKeyboardSourceThatIsNoneIsSaidAndNotRead) {
+  for (const std::string& source : {std::string("/dev/zero"), dir()}) {
+    SCOPED_TRACE(source);
+    WriteF1Records(profile(), "one");
+    ChordletProcess chordlet(dir(), dir());
+    chordlet.setEnvironment("OS2_KEYBOARD", source);
+    chordlet.start();
+    const std::string line = "memory desktop: cannot read keyboard input from " + source +
+                             ": neither a FIFO, a file of records nor an input event device (/dev/input/event*); OS2_KEYBOARD "
+                             "ignores it\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (chordlet.errors().find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(CountOf(chordlet.errors(), line), 1u) << chordlet.errors();
+    const long before = CpuTicks(chordlet.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(CpuTicks(chordlet.pid()) - before, 20) << "it spins";
+    EXPECT_TRUE(chordlet.running());
+    chordlet.signal(SIGTERM);
+    EXPECT_EQ(chordlet.waitForExit(), 0);
+  }
+}
+
+// chordlet-keys shows each key as KEYS names it, the modifiers held, and the
+// macro of the profile it would run; keys beyond the PC keyboard (volume,
+// F13, the keypad slash) have names and numbers too.
+TEST_F(ProcessTest, ChordletKeysShowsNamesNumbersModifiersAndMacros) {
+  {
+    ProfileWriter p(profile());
+    p.Long("MODIFIERS", "LWin", 0)
+        .Text("PLUGINS", "Record", "chdl_record,Record")
+        .Text("KEYS", "LWin&d", "Record('desk')")
+        .Text("KEYS", "VolumeUp", "Record('up')");
+  }
+  ChordletProcess keys(dir(), dir());
+  keys.setCommand("chordlet-keys");
+  keys.start();
+  ASSERT_TRUE(keys.waitUntilReading()) << keys.errors();
+  for (const uint16_t code : {kEvLeftMeta, kEvD}) keys.press(code);
+  for (const uint16_t code : {kEvD, kEvLeftMeta}) keys.release(code);
+  for (const uint16_t code : {uint16_t{115}, uint16_t{183}, uint16_t{98}}) keys.tap(code);  // VolumeUp, F13, KPSlash
+  const std::vector<std::string> expected = {
+      "chordlet-keys: macros of chordlet.ini",
+      "press   LWin             126   held LWin",
+      "press   d                32    held LWin -> KEYS/LWin&d = \"Record('desk')\"",
+      "release d                32    held LWin",
+      "release LWin             126   held -",
+      "press   VolumeUp         115   held - -> KEYS/VolumeUp = \"Record('up')\"",
+      "release VolumeUp         115   held -",
+      "press   F13              183   held -",
+      "release F13              183   held -",
+      "press   KPSlash          92    held -",
+      "release KPSlash          92    held -",
+  };
+  EXPECT_EQ(WaitForLines(keys.file("stdout.txt"), expected.size(), kPatienceMs), expected) << keys.errors();
+  EXPECT_TRUE(keys.records().empty()) << "it only watches";
+  keys.signal(SIGTERM);
+  EXPECT_EQ(keys.waitForExit(), 0);
 }
 
 // Hang-ups from the moment the program runs its own code (once the window

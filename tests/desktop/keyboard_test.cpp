@@ -27,7 +27,7 @@ using desktop_test::TemporaryFolder;
 constexpr uint16_t kLeftMeta = 125;
 constexpr uint16_t kKeyA = 30;
 constexpr uint16_t kKeyE = 18;
-constexpr uint16_t kMute = 113;
+constexpr uint16_t kButton0 = 256;  // BTN_0: past the 8-bit scan codes
 
 // Collects the keyboard messages handed to the window system.
 class Recorder {
@@ -135,7 +135,7 @@ TEST_F(Keyboard, FedRecordsBecomeKeyboardMessages) {
 }
 
 TEST_F(Keyboard, KeysWithoutScanCodeGiveNothing) {
-  EXPECT_FALSE(os2::testing::feed_key_event(kMute, 1));
+  EXPECT_FALSE(os2::testing::feed_key_event(kButton0, 1));
   EXPECT_FALSE(os2::testing::feed_key_event(kKeyA, 7));
   EXPECT_EQ(m_recorder.count(), 0u);
 }

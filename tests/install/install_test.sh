@@ -28,7 +28,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 layer=$(cd "$prefix" && find . -name libos2layer.so | head -1)
 libdir=$(dirname "${layer#./}")
 [ -n "$layer" ] || fail "libos2layer.so not installed"
-for f in bin/chordlet bin/actprobe bin/ptrwatch bin/prfedit \
+for f in bin/chordlet bin/chordlet-keys bin/actprobe bin/ptrwatch bin/prfedit \
          "$libdir/chordlet/chordlet.so" "$libdir/chordlet/chdl_std.so" "$libdir/chordlet/chdl_od.so" \
          include/chordlet/chdl/chdl.h include/chordlet/os2/os2.h "$libdir/cmake/Chordlet/ChordletConfig.cmake" \
          lib/systemd/user/chordlet.service etc/xdg/autostart/chordlet.desktop \
@@ -39,6 +39,31 @@ done
 if ls "$prefix/$libdir/chordlet" | grep -v -x -e chordlet.so -e chdl_std.so -e chdl_od.so -e desktops; then
   fail "test fixtures installed"
 fi
+
+# Session start: the unit and the autostart entry name the paths of the
+# prefix installed to, and pass systemd's and the desktop-file checker's
+# verification (the unit's manual pages are looked up in the prefix).
+unit=$prefix/lib/systemd/user/chordlet.service
+entry=$prefix/etc/xdg/autostart/chordlet.desktop
+grep -qx "ExecStart=$prefix/bin/chordlet" "$unit" || fail "unit names another chordlet: $(grep ExecStart= "$unit")"
+grep -qx "ExecStartPre=$prefix/libexec/chordlet/chordlet-prepare %E/chordlet" "$unit" \
+  || fail "unit names another chordlet-prepare: $(grep ExecStartPre= "$unit")"
+grep -qx "Exec=$prefix/libexec/chordlet/chordlet-prepare --start" "$entry" || fail "autostart entry: $(grep Exec= "$entry")"
+command -v systemd-analyze >/dev/null || fail "systemd-analyze missing (Debian package systemd)"
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate missing (Debian package desktop-file-utils)"
+verify=$(MANPATH="$prefix/share/man" systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $verify"
+[ -z "$verify" ] || fail "systemd-analyze verify: $verify"
+validate=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $validate"
+[ -z "$validate" ] || fail "desktop-file-validate: $validate"
+# The system's prefixes put the autostart entry where sessions look for it.
+staged=$work/staged
+DESTDIR=$staged cmake --install "$build" --prefix /usr >/dev/null
+[ -e "$staged/etc/xdg/autostart/chordlet.desktop" ] || fail "autostart entry not in /etc/xdg/autostart for /usr"
+[ ! -e "$staged/usr/etc" ] || fail "something installed to /usr/etc"
+grep -qx "ExecStart=/usr/bin/chordlet" "$staged/usr/lib/systemd/user/chordlet.service" || fail "unit for /usr"
+grep -qx "Exec=/usr/libexec/chordlet/chordlet-prepare --start" "$staged/etc/xdg/autostart/chordlet.desktop" \
+  || fail "autostart entry for /usr"
+rm -rf "$staged"
 
 # The x11 desktop module, when built: installed in the desktops folder, found
 # by the installed programs (the display error comes from inside the module),
@@ -134,4 +159,10 @@ run "$prepare" "$folder" 2>/dev/null
 "$prefix/bin/prfedit" set "$folder/chordlet.ini" KEYS Mine string "SwitchTo('mine')"
 run "$prepare" "$folder" 2>/dev/null
 "$prefix/bin/prfedit" get "$folder/chordlet.ini" KEYS Mine string >/dev/null || fail "prepared profile overwritten"
+# Its command line: --help, --version, and an unknown option refused.
+run "$prepare" --help | grep -q "^Usage: chordlet-prepare" || fail "chordlet-prepare --help"
+run "$prepare" --version | grep -qx "chordlet-prepare (Chordlet) [0-9.]*" || fail "chordlet-prepare --version"
+status=0
+run "$prepare" --frobnicate 2>/dev/null || status=$?
+[ "$status" -eq 2 ] || fail "chordlet-prepare --frobnicate ended with $status"
 echo "install test passed"

@@ -5,6 +5,8 @@
 #include <os2/testing/pm_testing.h>
 
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "pm_test_support.h"
 
@@ -12,6 +14,7 @@ namespace pm_test {
 namespace {
 
 constexpr uint16_t kEvdevA = 30;
+constexpr uint16_t kEvdevLeftShift = 42;
 
 struct HookCall {
   int hook;
@@ -152,6 +155,66 @@ TEST_F(Hooks, SystemHooksRunTheKeyboardReader) {
   EXPECT_EQ(last_error(), error_id(PMERR_PARAMETER_OUT_OF_RANGE));
   EXPECT_FALSE(WinSetHook(m_hab, 0x20010999, HK_INPUT, as_pfn(first_hook), NULLHANDLE));
   EXPECT_EQ(last_error(), error_id(PMERR_INVALID_HMQ));
+}
+
+
+// Keys typed while a program replaces its hook wait for the next one. When
+// more come than can wait, presses go with their releases, never a release
+// alone: a modifier held down before stays held only until it comes up.
+std::mutex g_strokes_mutex;
+std::vector<std::pair<UCHAR, bool>> g_strokes;  // scan code, released
+
+BOOL stroke_hook(HAB, PQMSG message, ULONG) {
+  std::lock_guard lock(g_strokes_mutex);
+  g_strokes.emplace_back(CHAR4FROMMP(message->mp1), (SHORT1FROMMP(message->mp1) & KC_KEYUP) != 0);
+  return TRUE;
+}
+
+std::vector<std::pair<UCHAR, bool>> strokes() {
+  std::lock_guard lock(g_strokes_mutex);
+  return g_strokes;
+}
+
+TEST_F(Hooks, AFloodWhileNoHookIsInstalledDropsNoReleaseAlone) {
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(5000));
+  { std::lock_guard lock(g_strokes_mutex); g_strokes.clear(); }
+  ASSERT_TRUE(WinSetHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(stroke_hook), NULLHANDLE));
+  os2::testing::feed_key_event(kEvdevLeftShift, 1);
+  ASSERT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(stroke_hook), NULLHANDLE));
+  constexpr int kTaps = 3000;  // more keys than can wait
+  for (int tap = 0; tap < kTaps; ++tap) {
+    os2::testing::feed_key_event(kEvdevA, 1);
+    os2::testing::feed_key_event(kEvdevA, 0);
+  }
+  os2::testing::feed_key_event(kEvdevLeftShift, 0);
+  ASSERT_TRUE(WinSetHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(stroke_hook), NULLHANDLE));
+  m_installed.insert(m_installed.begin(), {NULLHANDLE, stroke_hook});
+  // The shift's release came last; the held keys reach the hook in order.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto last_seen = [] {
+    const auto seen = strokes();
+    return !seen.empty() && seen.back() == std::pair<UCHAR, bool>{0x2A, true};
+  };
+  while (!last_seen() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(last_seen());
+  const auto seen = strokes();
+  // Every release follows its own press; the shift comes up.
+  std::map<UCHAR, bool> down;
+  int taps = 0;
+  for (const auto& [scan, released] : seen) {
+    if (released) {
+      EXPECT_TRUE(down[scan]) << "a release without its press, scan code " << int(scan);
+      taps += scan == 0x1E ? 1 : 0;
+    }
+    down[scan] = !released;
+  }
+  EXPECT_FALSE(down[0x2A]) << "the shift stays held";
+  EXPECT_GT(taps, 1500) << "a few thousand keys wait";
+  EXPECT_LT(taps, kTaps) << "the flood was cut";
+  // The keyboard stops at the release in TearDown, as after every test.
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "prf_test_support.h"
@@ -179,10 +180,10 @@ TEST(PrfFile, AWriterThatKeepsTheLockMakesOthersFailNotHang) {
 }
 
 // A symbolic link planted under the lock file's name (where a writer would
-// create it) is never followed: the write is refused, the link's target is
-// neither opened, created, written nor given another owner or mode, and once
-// the link is gone writes go through again. The targets live in a folder of
-// their own, watched for any access.
+// create it) is never followed: the link's target is neither opened, created,
+// written nor given another owner or mode, the link stays, and once it is
+// gone writes go through again. The targets live in a folder of their own,
+// watched for any access.
 TEST(PrfFile, ALinkPlantedAsTheLockFileIsNeverFollowed) {
   struct Case {
     const char* name;
@@ -218,8 +219,12 @@ TEST(PrfFile, ALinkPlantedAsTheLockFileIsNeverFollowed) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, (dir.path() / "elsewhere").c_str(), IN_ALL_EVENTS), 0);
     last_error();
-    EXPECT_FALSE(PrfWriteProfileString(hini, "S", "K", "25"));
-    EXPECT_EQ(last_error(), ULONG{PMERR_OPENING_INI_FILE});
+    // Refused (the link is no lock a writer can hold), or written without
+    // it; never through it.
+    const bool written = PrfWriteProfileString(hini, "S", "K", "25");
+    if (!written) {
+      EXPECT_EQ(last_error(), ULONG{PMERR_OPENING_INI_FILE});
+    }
     alignas(inotify_event) char events[4096];
     const ssize_t seen = ::read(watch, events, sizeof events);
     EXPECT_LT(seen, 0) << "the link's target was accessed";
@@ -237,14 +242,43 @@ TEST(PrfFile, ALinkPlantedAsTheLockFileIsNeverFollowed) {
     }
     EXPECT_TRUE(S_ISLNK(stat_of(lock).st_mode));
     EXPECT_EQ(std::filesystem::read_symlink(lock), target);
-    EXPECT_EQ(read_file(path), profile);
-    EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), 17);
+    if (!written) {
+      EXPECT_EQ(read_file(path), profile);
+    }
+    EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), written ? 25 : 17);
 
     ASSERT_EQ(::unlink(lock.c_str()), 0);
     EXPECT_TRUE(PrfWriteProfileString(hini, "S", "K", "26"));
     EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), 26);
     ASSERT_TRUE(PrfCloseProfile(hini));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"elsewhere", "planted.ini"}));
+  }
+}
+
+// A lock file that another user planted beside the profile (in a sticky
+// folder the owner cannot remove it) and holds, open to nobody or to all,
+// never blocks the owner's writes; it stays where it is.
+TEST(PrfFile, ALockFileOfAnotherUserDoesNotStopTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kOtherUser = 4242;
+  for (const mode_t mode : {mode_t{0}, mode_t{0666}}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    const std::string path = dir.file("planted.ini");
+    make_profile(path);
+    HeldLock planted(path + ".lock", O_WRONLY | O_CREAT);
+    ASSERT_EQ(::chown((path + ".lock").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod((path + ".lock").c_str(), mode), 0);
+    HINI hini = PrfOpenProfile(0, path.c_str());
+    ASSERT_NE(hini, NULLHANDLE);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PrfWriteProfileString(hini, "S", "K", "24"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "it waited for the lock";
+    ASSERT_TRUE(PrfCloseProfile(hini));
+    HINI check = PrfOpenProfile(0, path.c_str());
+    EXPECT_EQ(PrfQueryProfileInt(check, "S", "K", -1), 24);
+    PrfCloseProfile(check);
+    EXPECT_EQ(stat_of(path + ".lock").st_uid, kOtherUser);
   }
 }
 

@@ -220,6 +220,17 @@ TEST_F(Prfedit, ExampleConfigurationLoads) {
   EXPECT_GE(std::count(keys.out.begin(), keys.out.end(), '\n'), 12);
 }
 
+// Endless input is refused at the largest profile the layer reads, and the
+// profile is left alone.
+TEST_F(Prfedit, LoadRefusesInputPastTheProfileSizeLimit) {
+  ASSERT_EQ(prfedit({"set", m_ini, "S", "K", "int", "1"}).exit_code, 0);
+  const std::string before = read_file(m_ini);
+  ProcessResult load = prfedit({"load", m_ini, "/dev/zero"});
+  EXPECT_EQ(load.exit_code, 1);
+  EXPECT_EQ(load.err, "prfedit: /dev/zero: longer than 268435456 bytes (256 MiB), the most a profile may hold\n");
+  EXPECT_EQ(read_file(m_ini), before);
+}
+
 struct CheckCase {
   const char* label;
   const char* profile;  // in the text form
@@ -251,6 +262,29 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
        "function [SwitchTo] Invalid string parameter 0 [x]\n"
        "KEYS/LWin&0: Error initializing keylist: Error while reading key definition [LWin&0] Invalid key [0]\n",
        1},
+      {"no KEYS section", "[MODIFIERS]\nLWin = int 0\n",
+       "KEYS: missing or empty: chordlet needs at least one entry here\n", 1},
+      {"no PLUGINS section", "# no [PLUGINS] here\n[KEYS]\nF1 = \"SwitchTo()\"\n",
+       "PLUGINS: missing or empty: chordlet needs at least one entry here\n"
+       "KEYS/F1: Error initializing keylist: Error while reading key definition [F1] Undefined function [SwitchTo] "
+       "called\n",
+       1},
+      {"a modifier written as a text is read as the scan code of its first character",
+       "[MODIFIERS]\nLWin = \"126\"\n[KEYS]\nLWin&d = \"SwitchTo('x')\"\n",
+       "MODIFIERS/LWin: a text where a number belongs: chordlet reads it as scan code 49; write it as int 126\n", 1},
+      {"a number where a text belongs", "[KEYS]\nF1 = int 5\nF2 = \"SwitchTo()\"\n",
+       "KEYS/F1: not a text (a number or raw bytes): write the value in quotes\n", 1},
+      {"action names alike in their first ten characters",
+       "[PLUGINS]\nSwitchToWindowA = \"chdl_std,SwitchTo\"\nSwitchToWindowB = \"chdl_std,SwitchTo\"\n"
+       "[KEYS]\nF1 = \"SwitchToWindowB('x')\"\n",
+       "PLUGINS/SwitchToWindowB: only the first 10 characters of an action name count, and they are those of "
+       "PLUGINS/SwitchToWindowA, so KEYS run that one\n",
+       1},
+      {"key names that two keys share are warnings",
+       "[KEYS]\nctrl&/ = \"SwitchTo()\"\nalt&- = \"SwitchTo()\"\n* = \"SwitchTo()\"\n",
+       "KEYS/ctrl&/: warning: key name / is scan code 53; the other key of that name is reached as 92 or KPSlash\n"
+       "KEYS/alt&-: warning: key name - is scan code 12; the other key of that name is reached as 74 or Minus\n",
+       0},
       {"combinations that never run are warnings",
        "[MODIFIERS]\nLWin = int 0\nMeta = int 126\nZero = int 256\n[KEYS]\nLWin&d = \"SwitchTo('a')\"\n"
        "lwin&0x20 = \"SwitchTo('b')\"\nMeta&e = \"SwitchTo()\"\nZero&f = \"SwitchTo()\"\n"
@@ -286,6 +320,15 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
   ProcessResult check = prfedit({"check", example});
   EXPECT_EQ(check.out, "");
   EXPECT_EQ(check.exit_code, 0);
+  // So does the EXAMPLE of chordlet.ini(5).
+  const std::string page = read_file(CHORDLET_SOURCE_DIR "/doc/man/chordlet.ini.5.scd");
+  const std::size_t start = page.find("```\n", page.find("# EXAMPLE")) + 4;
+  const std::string manExample = m_dir / "man-example.ini";
+  ASSERT_EQ(prfedit({"load", manExample, "-"}, page.substr(start, page.find("```", start) - start)).exit_code, 0);
+  ProcessResult manCheck = prfedit({"check", manExample});
+  EXPECT_EQ(manCheck.out, "");
+  EXPECT_EQ(manCheck.exit_code, 0);
+  EXPECT_EQ(prfedit({"keys", manExample, "PARAMETERS"}).out, "X\nY\nXSIZE\nYSIZE\nMINIMIZED\nHIDE\nONKEYPRESS\n");
   // A missing profile is reported, never created.
   const std::string missing = m_dir / "missing.ini";
   EXPECT_EQ(prfedit({"check", missing}).exit_code, 1);

@@ -169,7 +169,7 @@ TEST_F(OwnFrames, EachFrameIsAManagedWindowNamedForItsProgram) {
 
 TEST_F(OwnFrames, ActprobeKeepsItsFrameHiddenAndShowsItsBox) {
   // Without arguments actprobe says how to call it in a box and ends once the
-  // box is answered; its frame is never shown.
+  // box is answered, with exit status 2; its frame is never shown.
   LayerProgram actprobe(session(), "actprobe");
   const std::optional<WmWindow> box = frame_of(actprobe.pid(), "Error");
   ASSERT_TRUE(box) << actprobe.errors();
@@ -181,7 +181,7 @@ TEST_F(OwnFrames, ActprobeKeepsItsFrameHiddenAndShowsItsBox) {
   activate(box->id);
   XTestInjector keys(display());
   keys.tap(key::kReturn);
-  EXPECT_EQ(actprobe.wait_for_exit(kDeadline), 0) << actprobe.errors();
+  EXPECT_EQ(actprobe.wait_for_exit(kDeadline), 2) << actprobe.errors();  // a wrong command line
 }
 
 TEST_F(OwnFrames, ActprobeEndsOnItsOwnWhileItsWorkersBoxIsUp) {
@@ -191,7 +191,7 @@ TEST_F(OwnFrames, ActprobeEndsOnItsOwnWhileItsWorkersBoxIsUp) {
   LayerProgram actprobe(session(), "actprobe", {"no_such_module", "Foo"});
   const std::optional<WmWindow> box = frame_of(actprobe.pid(), "Error loading module");
   ASSERT_TRUE(box) << actprobe.errors();
-  EXPECT_EQ(actprobe.wait_for_exit(kDeadline), 0) << actprobe.errors();
+  EXPECT_EQ(actprobe.wait_for_exit(kDeadline), 5) << actprobe.errors();  // the library could not be loaded
 }
 
 TEST_F(OwnFrames, TaskbarListingFollowsTheSwitchListEntry) {

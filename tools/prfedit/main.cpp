@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <chdl/standard_options.h>
+
 #include "check.h"
+#include "prf/profile_format.h"
 #include "profile_access.h"
 #include "text_form.h"
 
@@ -25,6 +28,11 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // A value's length is a 16-bit field of the file format.
 constexpr std::size_t kMaxValueBytes = 0xFFFF;
+// The text form given to load: no longer than the largest profile the layer
+// reads.
+constexpr std::size_t kMaxTextBytes = os2::prf::kMaxProfileFileSize;
+constexpr char kTooLong[] = ": longer than 268435456 bytes (256 MiB), the most a profile may hold";
+static_assert(kMaxTextBytes == 268435456);
 
 constexpr const char* kUsage =
     "Usage: prfedit <command> <profile> [arguments]\n"
@@ -68,7 +76,8 @@ constexpr const char* kUsage =
     "\\\" \\\\ \\n \\r \\t and \\xHH stand for the byte. Lines starting with # or ; and\n"
     "blank lines are ignored. A dump loads back to the same bytes and order.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the command failed, 2 on a usage error.\n";
+    "Exit status: 0 on success, 1 when the command failed, 2 on a usage error.\n"
+    "prfedit --version prints the version.\n";
 
 int usage_error(const std::string& message) {
   std::cerr << "prfedit: " << message << "\nTry 'prfedit --help'.\n";
@@ -188,23 +197,34 @@ int cmd_dump(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+// Reads at most one byte past the limit, so endless input (/dev/zero, a
+// pipe from yes) is refused instead of filling the memory.
+bool read_limited(std::istream& in, std::string& text) {
+  char chunk[65536];
+  while (in && text.size() <= kMaxTextBytes) {
+    in.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  return text.size() <= kMaxTextBytes;
+}
+
 bool read_text(const std::string& source, std::string& text, std::string& error) {
-  if (source == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) {
-      error = "cannot read standard input";
+  const std::string name = source == "-" ? "<stdin>" : source;
+  std::ifstream file;
+  if (source != "-") {
+    file.open(source, std::ios::binary);
+    if (!file) {
+      error = source + ": " + std::strerror(errno);
       return false;
     }
-    return true;
   }
-  std::ifstream in(source, std::ios::binary);
-  if (!in) {
-    error = source + ": " + std::strerror(errno);
+  std::istream& in = source == "-" ? std::cin : file;
+  if (!read_limited(in, text)) {
+    error = name + kTooLong;
     return false;
   }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    error = source + ": read error";
+    error = source == "-" ? "cannot read standard input" : source + ": read error";
     return false;
   }
   return true;
@@ -253,9 +273,10 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int status = chdl::AnswerStandardOptions(argc, argv, "prfedit", kUsage); status >= 0) return status;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage_error("no command given");
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+  if (args[0] == "help") {
     std::cout << kUsage;
     return kExitOk;
   }

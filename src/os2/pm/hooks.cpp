@@ -7,12 +7,18 @@
 // keyboard is kept for a grace period, and keys that arrive while no system
 // hook is installed are held and handed, in order, to the next one. When the
 // grace period ends without a hook, reading stops and the held keys go.
+//
+// A release is never dropped on its own: a hook that saw a key go down sees
+// it come up, however many keys come meanwhile, or else the program would
+// keep the key (a modifier) held for good. When keys must be dropped, a
+// press goes together with its release.
 #include <os2/pm.h>
 #include <os2/testing/pm_testing.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -31,8 +37,13 @@ using Clock = std::chrono::steady_clock;
 // How long the keyboard is still read after the last system hook is
 // released, and the longest a key is held for the next hook.
 constexpr std::chrono::milliseconds kKeyboardGracePeriod{5000};
-// Keys held at most while no system hook is installed; later ones are dropped.
-constexpr std::size_t kHeldKeyLimit = 512;
+// Keys held at most while no system hook is installed (several seconds of
+// fast typing); later presses are dropped.
+constexpr std::size_t kHeldKeyLimit = 4096;
+// Places kept for releases: presses and repeats are held only while more are
+// free. At most one release is owed per scan code, so every key that went
+// down, to a hook or into the ring, finds room for its release.
+constexpr std::size_t kReleaseReserve = 256;
 
 // Serialises the start and stop of the backend's keyboard reader; held
 // without the window system's lock. Lock order: keyboard, held keys, system.
@@ -59,6 +70,16 @@ struct HeldKey {
   Clock::time_point arrived;
 };
 
+enum class Stroke { press, repeat, release };
+
+Stroke stroke_of(const QMSG& message) {
+  const USHORT flags = SHORT1FROMMP(message.mp1);
+  if ((flags & KC_KEYUP) != 0) return Stroke::release;
+  return (flags & KC_PREVDOWN) != 0 ? Stroke::repeat : Stroke::press;
+}
+
+UCHAR scan_code_of(const QMSG& message) { return CHAR4FROMMP(message.mp1); }
+
 // Keys waiting for the next system hook, oldest first, in a ring that never
 // allocates. While one thread hands them on (draining), later keys queue
 // behind them so that the order holds.
@@ -69,11 +90,59 @@ struct HeldKeys {
   std::array<HeldKey, kHeldKeyLimit> ring{};
   std::size_t first = 0;
   std::size_t count = 0;
+  // Keys whose press no hook will see: their release is dropped too.
+  std::bitset<256> press_dropped;
 
-  void push(const QMSG& message, Clock::time_point now) {
-    if (count == ring.size()) return;
+  // False when the key was dropped. A press is dropped only while the ring
+  // has no more than the places kept for releases; a release only with its
+  // press.
+  bool push(const QMSG& message, Clock::time_point now) {
+    const Stroke stroke = stroke_of(message);
+    const UCHAR scan = scan_code_of(message);
+    if (stroke == Stroke::release && press_dropped.test(scan)) {
+      press_dropped.reset(scan);
+      return false;
+    }
+    const std::size_t room = stroke == Stroke::release ? ring.size() : ring.size() - kReleaseReserve;
+    if (count >= room) {
+      if (stroke == Stroke::press) press_dropped.set(scan);
+      return false;
+    }
+    if (stroke == Stroke::press) press_dropped.reset(scan);
     ring[(first + count) % ring.size()] = HeldKey{message, now};
     ++count;
+    return true;
+  }
+  // Whether a key that comes straight to the hooks goes on: not the release
+  // of a press that was dropped.
+  bool passes(const QMSG& message) {
+    const UCHAR scan = scan_code_of(message);
+    switch (stroke_of(message)) {
+      case Stroke::press: press_dropped.reset(scan); return true;
+      case Stroke::repeat: return !press_dropped.test(scan);
+      case Stroke::release:
+        if (!press_dropped.test(scan)) return true;
+        press_dropped.reset(scan);
+        return false;
+    }
+    return true;
+  }
+  // Drops the oldest key when it waited too long, unless it is a release
+  // owed to a hook: that one goes on however late. True when one was dropped.
+  bool drop_stale(Clock::time_point oldest) {
+    if (count == 0 || ring[first].arrived >= oldest) return false;
+    const QMSG& message = ring[first].message;
+    const UCHAR scan = scan_code_of(message);
+    switch (stroke_of(message)) {
+      case Stroke::press: press_dropped.set(scan); break;
+      case Stroke::repeat: break;
+      case Stroke::release:
+        if (!press_dropped.test(scan)) return false;
+        press_dropped.reset(scan);
+        break;
+    }
+    pop();
+    return true;
   }
   HeldKey pop() {
     HeldKey key = ring[first];
@@ -84,6 +153,7 @@ struct HeldKeys {
   void clear() {
     first = 0;
     count = 0;
+    press_dropped.reset();
   }
 };
 
@@ -175,17 +245,21 @@ void drain_held_keys() {
   HeldKeys& held = held_keys();
   for (;;) {
     HeldKey key{};
+    bool passes = false;
     {
       std::lock_guard lock(held.mutex);
       const Clock::time_point oldest = Clock::now() - keyboard_grace();
-      while (held.count > 0 && held.ring[held.first].arrived < oldest) held.pop();
+      while (held.drop_stale(oldest)) {
+      }
       if (held.count == 0 || !has_system_hooks()) {
         held.draining = false;
         return;
       }
       key = held.pop();
+      // The release of a press that waited too long goes with it.
+      passes = held.passes(key.message);
     }
-    deliver_now(key.message);
+    if (passes) deliver_now(key.message);
   }
 }
 
@@ -273,6 +347,7 @@ BOOL deliver_keyboard_message(QMSG& message) {
   std::unique_lock lock(held.mutex);
   const bool hooked = has_system_hooks();
   if (!held.draining && held.count == 0 && (hooked || !held.reading)) {
+    if (!held.passes(message)) return TRUE;
     lock.unlock();
     return deliver_now(message);
   }

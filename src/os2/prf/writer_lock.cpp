@@ -26,6 +26,14 @@ constexpr int kOpenLock = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// A lock file that belongs neither to the profile's owner nor to this
+// process was put there by someone who may not write the profile (in a
+// world-writable sticky folder anyone may make any name, and nobody else may
+// remove it). It is no writer's lock and must not stop the owner's writes.
+bool foreign(const struct stat& file, const FileOwnership& ownership) {
+  return file.st_uid != ownership.owner && file.st_uid != ::geteuid();
+}
+
 std::string folder_of(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -89,6 +97,10 @@ FileResult WriterLock::acquire(const std::string& path, const FileOwnership& own
       created = false;
       fd = ::open(m_path.c_str(), kOpenLock);
     }
+    if (fd < 0 && !created && errno == EACCES) {
+      struct stat named;
+      if (::lstat(m_path.c_str(), &named) == 0 && foreign(named, ownership)) return FileResult::ok;
+    }
     if (fd < 0) {
       // A folder the process may not write, or one that is gone, or ELOOP (a
       // link under that name): no waiting helps.
@@ -100,6 +112,11 @@ FileResult WriterLock::acquire(const std::string& path, const FileOwnership& own
       if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
         ::close(fd);
         return FileResult::io_error;
+      }
+      if (!created && foreign(held, ownership)) {
+        // Written without this lock; the replacement is still atomic.
+        ::close(fd);
+        return FileResult::ok;
       }
       // Made by root for a user's profile, it must stay open to the user.
       if (created) (void)take_ownership(fd, FileOwnership{mode, ownership.owner, ownership.group});

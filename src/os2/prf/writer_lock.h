@@ -11,6 +11,11 @@
 //
 // A writer waits at most kWait for the lock, then gives up: a write that
 // fails is better than a program that hangs on someone else's lock.
+//
+// A lock file owned by neither the profile's owner nor the writer was planted
+// by someone who may not write the profile (anyone may make a name in a
+// world-writable sticky folder, and the owner cannot remove it there): it is
+// passed over, and the write goes on without the lock (held() stays false).
 #pragma once
 
 #include <sys/types.h>

@@ -38,6 +38,56 @@ constexpr std::array<ExtendedKey, 19> kExtendedKeys{{
     {127, 124},  // menu
 }};
 
+// Every other key the kernel numbers below 256 (volume, mute, media keys,
+// F13-F24, ...) keeps its evdev code as its scan code, so that a profile can
+// bind it; these few, whose number an extended key above holds, move to
+// numbers no key holds.
+constexpr std::array<ExtendedKey, 8> kMovedKeys{{
+    {90, 106},   // Katakana
+    {91, 107},   // Hiragana
+    {92, 108},   // Henkan
+    {93, 109},   // Katakana/Hiragana
+    {94, 110},   // Muhenkan
+    {95, 111},   // keypad JP comma
+    {101, 119},  // line feed
+    {124, 125},  // Yen
+}};
+
+using ScanCodeTable = std::array<UCHAR, 256>;
+
+constexpr ScanCodeTable make_scan_codes() {
+  ScanCodeTable table{};
+  std::array<bool, 256> taken{};
+  for (uint16_t code = 1; code <= kLastSetOneCode; ++code) {
+    table[code] = static_cast<UCHAR>(code);
+    taken[code] = true;
+  }
+  for (const ExtendedKey& key : kExtendedKeys) {
+    table[key.evdev_code] = key.scan_code;
+    taken[key.scan_code] = true;
+  }
+  for (const ExtendedKey& key : kMovedKeys) {
+    table[key.evdev_code] = key.scan_code;
+    taken[key.scan_code] = true;
+  }
+  for (uint16_t code = kLastSetOneCode + 1; code < table.size(); ++code) {
+    if (table[code] == 0 && !taken[code]) table[code] = static_cast<UCHAR>(code);
+  }
+  return table;
+}
+
+constexpr ScanCodeTable kScanCodes = make_scan_codes();
+
+// No two keys share a scan code, and every key below 256 has one.
+constexpr bool one_key_per_scan_code() {
+  std::array<int, 256> keys{};
+  for (std::size_t code = 1; code < kScanCodes.size(); ++code) {
+    if (kScanCodes[code] == 0 || ++keys[kScanCodes[code]] > 1) return false;
+  }
+  return true;
+}
+static_assert(one_key_per_scan_code());
+
 // Shift+Tab gives the back-tab virtual key.
 constexpr USHORT kVkBacktab = 0x07;
 constexpr USHORT kVkF11 = 0x2A;
@@ -142,11 +192,7 @@ constexpr MeaningTable kMeanings = make_meanings();
 }  // namespace
 
 UCHAR scan_code_for(uint16_t evdev_code) {
-  if (evdev_code >= 1 && evdev_code <= kLastSetOneCode) return static_cast<UCHAR>(evdev_code);
-  for (const ExtendedKey& key : kExtendedKeys) {
-    if (key.evdev_code == evdev_code) return key.scan_code;
-  }
-  return 0;
+  return evdev_code < kScanCodes.size() ? kScanCodes[evdev_code] : 0;
 }
 
 KeyMeaning key_meaning(UCHAR scan_code) { return kMeanings[scan_code]; }

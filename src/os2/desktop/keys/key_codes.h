@@ -10,8 +10,10 @@
 
 namespace os2::desktop {
 
-// The scan code of an evdev key code, or 0 for keys without one (they give no
-// key message).
+// The scan code of an evdev key code: the set-1 scan code of the keys of a PC
+// keyboard, the evdev code itself for the other keys below 256 (a few of
+// them moved to free numbers); 0 for codes from 256 on (they give no key
+// message).
 OS2_DESKTOP_EXPORT UCHAR scan_code_for(uint16_t evdev_code);
 
 // What a key means, by scan code. 0 means "none" in every field.

@@ -27,6 +27,8 @@ constexpr char kPathSeparator = ':';
 constexpr const char* kInputDirectory = "/dev/input";
 constexpr std::string_view kEventDevicePrefix = "event";
 constexpr std::string_view kCannotOpenDevice = "memory desktop: cannot read keyboard input from ";
+constexpr std::string_view kNotAKeyboardSource =
+    ": neither a FIFO, a file of records nor an input event device (/dev/input/event*); OS2_KEYBOARD ignores it";
 constexpr std::string_view kNoKeyboard =
     "memory desktop: no keyboard to read under /dev/input; name devices or FIFOs in OS2_KEYBOARD";
 constexpr std::string_view kKeyboardDenied = " (permission denied: join the group that owns the devices)";
@@ -86,17 +88,25 @@ struct KeyboardReader::Session {
   FileDescriptor wake_write;
   std::atomic<bool> stopping{false};
 
-  bool open_named(const std::string& path) {
+  // Empty when the source is read; else why not. Only a FIFO, a regular
+  // file (read to its end) or an evdev device is read: a folder would yield
+  // nothing, and another device (/dev/zero) would be read without end.
+  std::string open_named(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
+    if (::stat(path.c_str(), &info) != 0) return std::string(": ") + std::strerror(errno);
     const bool fifo = S_ISFIFO(info.st_mode);
+    if (!fifo && !S_ISCHR(info.st_mode) && !S_ISREG(info.st_mode)) return std::string(kNotAKeyboardSource);
     // A FIFO is held open for writing as well, so that it never reports end
     // of file when a writer closes and keeps working for the next writer.
     const int flags = (fifo ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return false;
-    sources.push_back(Source{path, FileDescriptor(fd), fifo, {}});
-    return true;
+    FileDescriptor fd(::open(path.c_str(), flags));
+    if (fd.get() < 0) return std::string(": ") + std::strerror(errno);
+    int version = 0;
+    if (S_ISCHR(info.st_mode) && ::ioctl(fd.get(), EVIOCGVERSION, &version) != 0) {
+      return std::string(kNotAKeyboardSource);
+    }
+    sources.push_back(Source{path, std::move(fd), fifo, {}});
+    return {};
   }
 
   void open_named_list(std::string_view list) {
@@ -105,8 +115,8 @@ struct KeyboardReader::Session {
       const std::string path(list.substr(0, end));
       list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
       if (path.empty()) continue;
-      if (!open_named(path)) {
-        write_to_stderr(std::string(kCannotOpenDevice) + path + ": " + std::strerror(errno) + "\n");
+      if (const std::string problem = open_named(path); !problem.empty()) {
+        write_to_stderr(std::string(kCannotOpenDevice) + path + problem + "\n");
       }
     }
   }

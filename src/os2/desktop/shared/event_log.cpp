@@ -152,6 +152,16 @@ std::string box_report(const MessageBoxRequest& request) {
   return report;
 }
 
+std::string box_line(const MessageBoxRequest& request) {
+  std::string line = program_invocation_short_name;
+  line += ": ";
+  line += request.caption;
+  line += ": ";
+  for (char c : request.text) line += c == '\n' ? ' ' : c;
+  line += '\n';
+  return line;
+}
+
 void append_to_event_log(std::string_view line) {
   const char* path = std::getenv(kEventLogVariable);
   if (path == nullptr || *path == '\0') return;

@@ -37,6 +37,11 @@ OS2_DESKTOP_EXPORT std::string beep_event_line(ULONG frequency, ULONG duration);
 // A box as a person reads it on standard error.
 OS2_DESKTOP_EXPORT std::string box_report(const MessageBoxRequest& request);
 
+// A box as one line for standard error, "program: caption: text", its lines
+// joined by spaces: what a desktop that shows boxes in windows also writes,
+// so that a terminal and the journal see them.
+OS2_DESKTOP_EXPORT std::string box_line(const MessageBoxRequest& request);
+
 // Appends a line to the file named by OS2_EVENTLOG, if set, in one write so
 // that lines of several threads and processes never mix.
 OS2_DESKTOP_EXPORT void append_to_event_log(std::string_view line);

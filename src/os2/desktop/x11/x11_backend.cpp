@@ -74,6 +74,7 @@ std::string X11Backend::desktop_identity() {
 ULONG X11Backend::message_box(const MessageBoxRequest& request) {
   append_to_event_log(box_event_line(request));
   if (headless_boxes()) return show_headless_box(request);
+  write_to_stderr(box_line(request));  // before the box waits for the user
   const xcb_window_t owner = request.owner != NULLHANDLE ? m_frames.x_window_of(request.owner) : XCB_NONE;
   return show_message_box(*m_connection, request, owner);
 }

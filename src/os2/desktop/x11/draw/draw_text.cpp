@@ -129,12 +129,3 @@ void show_text(cairo_t* cr, double x, double baseline, std::string_view text) {
 void with_full_stack(const std::function<void()>& work) { std::thread(work).join(); }
 
 }  // namespace os2::desktop::x11::draw
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig (under cairo's font selection) keeps its caches through pointers
-// stored as offsets, which LeakSanitizer cannot follow: it would report them
-// as leaks at the exit of every program that drew text.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-#endif
