@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "keymacros.h"
@@ -86,6 +87,8 @@ TEST_F(KeyMacrosTest, DefinitionsBecomeRecords) {
       {"F10", "SwitchTo(\"\")", 68, {}, {""}},
       // The highest scan code.
       {"LWin&255", "SwitchTo()", 255, {"LWin"}, {}},
+      // The first past the byte is kept as written (it never runs).
+      {"LWin&256", "SwitchTo()", 256, {"LWin"}, {}},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.key);
@@ -190,6 +193,27 @@ TEST_F(KeyMacrosTest, RecordsFollowProfileOrderAndShareTheirLibrary) {
   EXPECT_EQ(g_keyMacroList[0].module, g_keyMacroList[1].module);
   FreeKeyMacros();
   EXPECT_TRUE(g_keyMacroList.empty());
+}
+
+// The chains that dispatch walks per scan code hold exactly the records a key
+// event can reach: 255 is one, 256 and above are kept as records but never
+// enter (or index) the per-scan-code tables.
+TEST_F(KeyMacrosTest, OnlyScanCodesOfAByteAreChained) {
+  ASSERT_EQ(Load({{"LWin&255", "SwitchTo('255')"},
+                  {"LWin&256", "SwitchTo('256')"},
+                  {"LWin&300", "SwitchTo('300')"},
+                  {"LWin&d", "SwitchTo('d')"},
+                  {"ctrl+LWin&255", "SwitchTo('255 again')"}}),
+            0);
+  ASSERT_EQ(g_keyMacroList.size(), 5u);
+  std::vector<std::pair<int, LONG>> chained;  // scan code, record
+  for (int scan = 0; scan <= 255; ++scan) {
+    for (LONG index = FirstKeyMacro(static_cast<UCHAR>(scan)); index != kNoKeyMacro; index = NextKeyMacro(index)) {
+      ASSERT_LT(chained.size(), g_keyMacroList.size()) << "a chain loops";
+      chained.emplace_back(scan, index);
+    }
+  }
+  EXPECT_EQ(chained, (std::vector<std::pair<int, LONG>>{{32, 3}, {255, 0}, {255, 4}}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hook/profile_watch.h"
@@ -56,6 +57,41 @@ TEST(ProfileWatch, OnlyTheConfigurationSectionsCount) {
   std::filesystem::remove(path);
   ConfigurationDigest(path);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// An edit that moves characters across the border between a key's name and
+// its value, or between a value and the next key's name, keeps the bytes in
+// the same order: it is a change all the same and must be re-read.
+TEST(ProfileWatch, EditsAcrossTheBordersOfEntriesAreChanges) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  struct BorderCase {
+    const char* edit;
+    Entries before;
+    Entries after;
+  };
+  const std::vector<BorderCase> cases = {
+      {"a name's end moved into its value", {{"ab", "c"}}, {{"a", "bc"}}},
+      {"a value's start moved into its name", {{"a", "bc"}}, {{"ab", "c"}}},
+      {"a whole value moved into its name", {{"ab", "c"}}, {{"abc", ""}}},
+      {"a value's end moved into the next name", {{"a", "bc"}, {"d", "e"}}, {{"a", "b"}, {"cd", "e"}}},
+  };
+  test_support::TempDir dir;
+  const std::string path = dir / "chordlet.ini";
+  // The entries in KEYS, stored as bytes without a NUL so nothing else marks the border.
+  const auto write = [&](const Entries& entries) {
+    std::filesystem::remove(path);
+    ProfileWriter p(path);
+    for (const auto& [key, value] : entries) p.Bytes("KEYS", key.c_str(), std::vector<uint8_t>(value.begin(), value.end()));
+  };
+  for (const BorderCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    write(c.before);
+    const std::uint64_t before = ConfigurationDigest(path);
+    write(c.before);
+    EXPECT_EQ(ConfigurationDigest(path), before) << "the same entries written again";
+    write(c.after);
+    EXPECT_NE(ConfigurationDigest(path), before);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,82 @@ TEST(PrfFile, AWriterThatKeepsTheLockMakesOthersFailNotHang) {
   EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), 23);
   ASSERT_TRUE(PrfCloseProfile(hini));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"busy.ini"});
+}
+
+// A symbolic link planted under the lock file's name (where a writer would
+// create it) is never followed: the link's target is neither opened, created,
+// written nor given another owner or mode, the link stays, and once it is
+// gone writes go through again. The targets live in a folder of their own,
+// watched for any access.
+TEST(PrfFile, ALinkPlantedAsTheLockFileIsNeverFollowed) {
+  struct Case {
+    const char* name;
+    bool target_exists;
+  };
+  const Case cases[] = {{"link to another file", true}, {"link to a name yet to be made", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    std::filesystem::create_directory(dir.path() / "elsewhere");
+    const std::string target = dir.file("elsewhere/victim");
+    if (c.target_exists) {
+      write_file(target, bytes_of("not the profile's"));
+      ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
+      }
+    }
+    struct stat before {};
+    const bool had_target = ::lstat(target.c_str(), &before) == 0;
+    ASSERT_EQ(had_target, c.target_exists);
+
+    const std::string path = dir.file("planted.ini");
+    make_profile(path);
+    const Bytes profile = read_file(path);
+    HINI hini = PrfOpenProfile(0, path.c_str());
+    ASSERT_NE(hini, NULLHANDLE);
+    const std::string lock = path + ".lock";
+    ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir.path() / "elsewhere").c_str(), IN_ALL_EVENTS), 0);
+    last_error();
+    // Refused (the link is no lock a writer can hold), or written without
+    // it; never through it.
+    const bool written = PrfWriteProfileString(hini, "S", "K", "25");
+    if (!written) {
+      EXPECT_EQ(last_error(), ULONG{PMERR_OPENING_INI_FILE});
+    }
+    alignas(inotify_event) char events[4096];
+    const ssize_t seen = ::read(watch, events, sizeof events);
+    EXPECT_LT(seen, 0) << "the link's target was accessed";
+    ::close(watch);
+
+    struct stat after {};
+    EXPECT_EQ(::lstat(target.c_str(), &after) == 0, had_target) << "made through the link";
+    if (had_target) {
+      EXPECT_EQ(read_file(target), bytes_of("not the profile's"));
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    EXPECT_TRUE(S_ISLNK(stat_of(lock).st_mode));
+    EXPECT_EQ(std::filesystem::read_symlink(lock), target);
+    if (!written) {
+      EXPECT_EQ(read_file(path), profile);
+    }
+    EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), written ? 25 : 17);
+
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    EXPECT_TRUE(PrfWriteProfileString(hini, "S", "K", "26"));
+    EXPECT_EQ(PrfQueryProfileInt(hini, "S", "K", -1), 26);
+    ASSERT_TRUE(PrfCloseProfile(hini));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"elsewhere", "planted.ini"}));
+  }
 }
 
 // A lock file that another user planted beside the profile (in a sticky

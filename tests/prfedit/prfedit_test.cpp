@@ -310,6 +310,9 @@ TEST_F(Prfedit, CheckReportsEveryProblemWithChordletsTexts) {
            "keymaps, so the chord reaches the focused program as well\n"
            "KEYS/ctrl&LWin: warning: " + kTapNotWithheld,
        0},
+      {"the highest scan code runs, the next is warned of",
+       "[MODIFIERS]\nLWin = int 0\n[KEYS]\nLWin&255 = \"SwitchTo('a')\"\nLWin&256 = \"SwitchTo('b')\"\n",
+       "KEYS/LWin&256: warning: never runs: a key event carries scan codes up to 255 only\n", 0},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -21,7 +21,7 @@
 namespace x11_test {
 namespace {
 
-// F1.. F8 run one action each (X keycodes 67..74). chordlet starts minimised,
+// F1.. F9 run one action each (X keycodes 67..75). chordlet starts minimised,
 // as a daemon, so the fixtures keep the focus.
 constexpr char kProfile[] = R"ini([PLUGINS]
 SwitchTo = "chdl_std, SwitchTo"
@@ -39,6 +39,7 @@ F5 = "WarpCenterMenu('clock')"
 F6 = "WarpCenterMenu('find', 'move')"
 F7 = "WindowList()"
 F8 = "SwitchTo('Legacy')"
+F9 = "SwitchTo('Renamed')"
 [PARAMETERS]
 X = int 10
 Y = int 10
@@ -50,7 +51,7 @@ ONKEYPRESS = int 0
 )ini";
 
 constexpr uint8_t kF1 = keycode::kF1, kF2 = kF1 + 1, kF3 = kF1 + 2, kF4 = kF1 + 3, kF5 = kF1 + 4, kF6 = kF1 + 5,
-                  kF7 = kF1 + 6, kF8 = kF1 + 7;
+                  kF7 = kF1 + 6, kF8 = kF1 + 7, kF9 = kF1 + 8;
 
 class ChordletDesktop : public X11Test {
  protected:
@@ -117,6 +118,18 @@ TEST_F(ChordletDesktop, SwitchToActivatesTheFirstProgramWhoseTitleBeginsWithTheT
   EXPECT_TRUE(wait_for([&] { return active_window() == desktop->id(); })) << chordlet->errors();
   chordlet->injector().tap(kF8);  // SwitchTo('Legacy')
   EXPECT_TRUE(wait_for([&] { return active_window() == old_program->id(); }));
+
+  // The older program renames itself through WM_NAME alone; it is found by
+  // its new title.
+  activate(*last);
+  ASSERT_EQ(run_command({"xprop", "-id", hex_id(old_program->id()), "-f", "WM_NAME", "8s", "-set", "WM_NAME",
+                         "Renamed legacy"})
+                .exit_code,
+            0);
+  EXPECT_TRUE(wait_for([&] {
+    chordlet->injector().tap(kF9);  // SwitchTo('Renamed'), again until the new title is seen
+    return wait_for([&] { return active_window() == old_program->id(); }, std::chrono::milliseconds(500));
+  }));
 }
 
 TEST_F(ChordletDesktop, SwitchToRestoresAMinimisedProgram) {

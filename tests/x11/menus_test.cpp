@@ -130,6 +130,15 @@ TEST(MenuLabel, TildeMarksTheMnemonicAndATabTheRightPart) {
       {"Trailing~", "Trailing", "", "", 0},
       {"~A and ~B", "A and B", "", "A", U'a'},  // the first one counts
       {"bad \xFF ~z", "bad \xEF\xBF\xBD z", "", "z", U'z'},
+      // Case folds over the whole Cyrillic and Greek capitals, first and last.
+      {"~Август", "Август", "", "А", U'а'},
+      {"~Январь", "Январь", "", "Я", U'я'},
+      {"~январь", "январь", "", "я", U'я'},
+      {"~Ѐ", "Ѐ", "", "Ѐ", U'ѐ'},
+      {"~Ёлка", "Ёлка", "", "Ё", U'ё'},
+      {"~Џ", "Џ", "", "Џ", U'џ'},
+      {"~Α", "Α", "", "Α", U'α'},
+      {"~Ω", "Ω", "", "Ω", U'ω'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

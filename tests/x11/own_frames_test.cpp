@@ -267,6 +267,68 @@ TEST_F(OwnFrames, MinimisedByTheWindowManagerIsSavedAndRestored) {
   EXPECT_EQ(chordlet->stop(), 0) << chordlet->errors();
 }
 
+// Maximised in one direction only, a frame is not maximised: it is a normal
+// frame of a new size (its system menu still offers Maximize, which maximises
+// it both ways), and that size is what is saved.
+TEST_F(OwnFrames, MaximisedInOneDirectionIsSavedAsItIs) {
+  constexpr char kHorizontal[] = "_NET_WM_STATE_MAXIMIZED_HORZ", kVertical[] = "_NET_WM_STATE_MAXIMIZED_VERT";
+  struct Case {
+    const char* state;
+    bool wider;  // else taller
+    const char* other;  // the other direction, for wmctrl
+  };
+  for (const Case& c : {Case{"maximized_horz", true, "maximized_vert"}, Case{"maximized_vert", false, "maximized_horz"}}) {
+    SCOPED_TRACE(c.state);
+    auto chordlet = start_chordlet();
+    const std::optional<WmWindow> window = frame_of(chordlet->pid(), kChordletTitle);
+    if (!window) break;  // the other case would wait as long for the same reason
+    std::optional<Geometry> created = geometry(window->id);
+    ASSERT_TRUE(created);
+    run_command({"wmctrl", "-i", "-r", hex_id(window->id), "-b", std::string("add,") + c.state});
+    // The window manager may resize before it moves: only a frame that lies
+    // on the screen again has its new place.
+    const auto on_screen = [&](const std::optional<Geometry>& g) {
+      return g && g->x >= 0 && g->y >= 0 && g->x + g->width <= session().width() &&
+             g->y + g->height <= session().height();
+    };
+    std::optional<Geometry> stretched;
+    ASSERT_TRUE(wait_for([&] {
+      stretched = geometry(window->id);
+      return on_screen(stretched) &&
+             (c.wider ? stretched->width > created->width && stretched->height == created->height
+                      : stretched->height > created->height && stretched->width == created->width);
+    })) << describe(stretched);
+    ASSERT_TRUE(has_net_state(window->id, c.wider ? kHorizontal : kVertical));
+
+    activate(window->id);
+    const std::vector<WindowId> before = popup_windows();
+    chordlet->injector().run(with_alt(key::kSpace));
+    const std::optional<WindowId> menu = new_popup(before);
+    ASSERT_TRUE(menu) << "no system menu came up";
+    // A menu is drawn once it holds the keyboard; until then a key would go to the frame.
+    ASSERT_TRUE(wait_for([&] {
+      const Image shown = screenshot(*menu);
+      return !shown.pixels.empty() && contrasting_pixels(shown, most_common_colour(shown), 60) >= 15;
+    })) << "the system menu was never drawn";
+    chordlet->injector().run(std::to_string(key::kX));  // Ma~ximize
+    EXPECT_TRUE(wait_for([&] { return has_net_state(window->id, kHorizontal) && has_net_state(window->id, kVertical); }))
+        << xprop(window->id, "_NET_WM_STATE").value_or("no _NET_WM_STATE");
+    // Back to one direction.
+    run_command({"wmctrl", "-i", "-r", hex_id(window->id), "-b", std::string("remove,") + c.other});
+    std::optional<Geometry> again;
+    EXPECT_TRUE(wait_for([&] {
+      again = geometry(window->id);
+      return !has_net_state(window->id, c.wider ? kVertical : kHorizontal) && same_place(again, stretched);
+    })) << describe(again) << " instead of " << describe(stretched);
+
+    run_command({"wmctrl", "-i", "-c", hex_id(window->id)});
+    ASSERT_EQ(chordlet->wait_for_exit(kDeadline), 0) << chordlet->errors();
+    const std::map<std::string, long> saved = saved_parameters(*chordlet);
+    EXPECT_EQ(placement_of(saved), pm_rectangle(*stretched)) << describe(stretched);
+    EXPECT_EQ(saved.at("MINIMIZED"), 0);
+  }
+}
+
 // ---------------------------------------------------------------- painting
 
 TEST_F(OwnFrames, PtrwatchDrawsItsReadOutAndRedrawsItAsThePointerMoves) {

@@ -249,6 +249,16 @@ TEST_F(ForeignWindows, SwitchListIsWindowListThenTheClientListInItsOrder) {
   ASSERT_EQ(WinQuerySwitchEntry(before.hswitch, &queried), 0u);
   EXPECT_STREQ(queried.szSwtitle, "Legacy");
   EXPECT_EQ(WinQuerySwitchHandle(before.swctl.hwnd, 0), before.hswitch);
+  // An older client renames itself through WM_NAME alone.
+  ASSERT_EQ(run_command({"xprop", "-id", hex_id(b->id()), "-f", "WM_NAME", "8s", "-set", "WM_NAME", "Legacy renamed"})
+                .exit_code,
+            0);
+  const SWENTRY renamed = entry_of("Legacy renamed");
+  EXPECT_EQ(renamed.hswitch, before.hswitch);
+  EXPECT_EQ(renamed.swctl.hwnd, before.swctl.hwnd);
+  ASSERT_EQ(WinQuerySwitchEntry(before.hswitch, &queried), 0u);
+  EXPECT_STREQ(queried.szSwtitle, "Legacy renamed");
+  EXPECT_FALSE(entry_titled("Legacy").has_value());
 }
 
 TEST_F(ForeignWindows, GoneWindowsFailCleanlyAndTheirHandlesStayDead) {

@@ -244,11 +244,29 @@ TEST_F(X11Desktop, CharactersFollowTheKeyboardLayout) {
     return characters;
   };
   EXPECT_EQ(y_characters(), std::make_pair(USHORT{'y'}, USHORT{'Y'}));
-  run({"setxkbmap", "-layout", "de"});
-  // The new keymap reaches the desktop as an XKB event, in its own time.
-  EXPECT_TRUE(x11_test::wait_for([&] { return y_characters() == std::make_pair(USHORT{'z'}, USHORT{'Z'}); }));
-  run({"setxkbmap", "-layout", "us"});
-  EXPECT_TRUE(x11_test::wait_for([&] { return y_characters() == std::make_pair(USHORT{'y'}, USHORT{'Y'}); }));
+  // Layouts in turn, ending where the other tests expect to be. Characters
+  // past Latin-1 arrive whole, as the layout gives them.
+  struct Layout {
+    const char* name;
+    USHORT lower;
+    USHORT upper;
+  };
+  const Layout layouts[] = {
+      {"de", 'z', 'Z'},
+      {"ru", 0x043D, 0x041D},  // CYRILLIC SMALL/CAPITAL LETTER EN
+      {"gr", 0x03C5, 0x03A5},  // GREEK SMALL/CAPITAL LETTER UPSILON
+      {"us", 'y', 'Y'},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    run({"setxkbmap", "-layout", layout.name});
+    // The new keymap reaches the desktop as an XKB event, in its own time.
+    std::pair<USHORT, USHORT> seen{0, 0};
+    EXPECT_TRUE(x11_test::wait_for([&] {
+      seen = y_characters();
+      return seen == std::make_pair(layout.lower, layout.upper);
+    })) << std::hex << "last seen U+" << seen.first << " U+" << seen.second;
+  }
 }
 
 TEST_F(X11Desktop, PointerIsTheRealOneWithABottomLeftOrigin) {
