@@ -217,5 +217,90 @@ TEST_F(Hooks, AFloodWhileNoHookIsInstalledDropsNoReleaseAlone) {
   os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
 }
 
+// Held keys at the edges of their limit: presses and repeats are held while
+// more places are free than the 256 kept for releases (4096 - 256 = 3840
+// downs); the next down is dropped, a dropped press takes its release along,
+// and a release always finds room.
+constexpr uint16_t kEvdevB = 48;
+constexpr UCHAR kScanA = 0x1E;
+constexpr UCHAR kScanB = 0x30;
+
+struct HeldLimitCase {
+  const char* name;
+  int repeats;       // of A, after its press, while no hook is installed
+  bool tap_b;        // then B pressed and released
+  int downs_of_a;    // A's press and repeats the next hook sees
+  int strokes_of_b;  // B's press and release it sees
+};
+
+class HeldKeyLimit : public Hooks, public testing::WithParamInterface<HeldLimitCase> {};
+
+TEST_P(HeldKeyLimit, KeepsTheLastThatFitsAndDropsTheNext) {
+  const HeldLimitCase& c = GetParam();
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(5000));
+  { std::lock_guard lock(g_strokes_mutex); g_strokes.clear(); }
+  ASSERT_TRUE(WinSetHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(stroke_hook), NULLHANDLE));
+  ASSERT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(stroke_hook), NULLHANDLE));
+  os2::testing::feed_key_event(kEvdevA, 1);
+  for (int repeat = 0; repeat < c.repeats; ++repeat) os2::testing::feed_key_event(kEvdevA, 2);
+  if (c.tap_b) {
+    os2::testing::feed_key_event(kEvdevB, 1);
+    os2::testing::feed_key_event(kEvdevB, 0);
+  }
+  os2::testing::feed_key_event(kEvdevA, 0);
+  install(NULLHANDLE, stroke_hook);
+  const auto last_seen = [] {
+    const auto seen = strokes();
+    return !seen.empty() && seen.back() == std::pair<UCHAR, bool>{kScanA, true};
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!last_seen() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(last_seen()) << "A's release is never dropped";
+  int downs_of_a = 0;
+  int strokes_of_b = 0;
+  for (const auto& [scan, released] : strokes()) {
+    if (scan == kScanA && !released) ++downs_of_a;
+    if (scan == kScanB) ++strokes_of_b;
+  }
+  EXPECT_EQ(downs_of_a, c.downs_of_a);
+  EXPECT_EQ(strokes_of_b, c.strokes_of_b);
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, HeldKeyLimit,
+    testing::Values(HeldLimitCase{"LastDownThatFits", 3838, true, 3839, 2},
+                    HeldLimitCase{"PressPastTheLimitGoesWithItsRelease", 3839, true, 3840, 0},
+                    HeldLimitCase{"RepeatPastTheLimitIsDropped", 3840, false, 3840, 0}),
+    [](const testing::TestParamInfo<HeldLimitCase>& info) { return std::string(info.param.name); });
+
+// A key that waited longer than the grace period is not handed to the next
+// hook (its release goes with it); one that came within it is.
+TEST_F(Hooks, KeysOlderThanTheGracePeriodAreNotHandedOn) {
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(5000));
+  { std::lock_guard lock(g_strokes_mutex); g_strokes.clear(); }
+  ASSERT_TRUE(WinSetHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(stroke_hook), NULLHANDLE));
+  ASSERT_TRUE(WinReleaseHook(m_hab, NULLHANDLE, HK_INPUT, as_pfn(stroke_hook), NULLHANDLE));
+  os2::testing::feed_key_event(kEvdevA, 1);
+  os2::testing::feed_key_event(kEvdevA, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // A is now three times older than the grace period; the keyboard, stopped
+  // only at the grace period taken at the release, is still read.
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(500));
+  os2::testing::feed_key_event(kEvdevB, 1);
+  os2::testing::feed_key_event(kEvdevB, 0);
+  install(NULLHANDLE, stroke_hook);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (strokes().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // nothing after B comes
+  const std::vector<std::pair<UCHAR, bool>> expected{{kScanB, false}, {kScanB, true}};
+  EXPECT_EQ(strokes(), expected);
+  os2::testing::set_keyboard_grace_period(std::chrono::milliseconds(0));
+}
+
 }  // namespace
 }  // namespace pm_test
